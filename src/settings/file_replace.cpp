@@ -1,0 +1,203 @@
+#include "file_replace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kovrel::settings {
+
+namespace {
+
+// Where the new content must go: the file itself, or the end of its chain of links.
+fs::path resolveTarget(const fs::path& path)
+{
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec)
+            return resolved;
+    }
+    return path;
+}
+
+fs::path temporarySibling(const fs::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const auto pid = static_cast<unsigned long>(GetCurrentProcessId());
+#else
+    const auto pid = static_cast<unsigned long>(getpid());
+#endif
+    return target.parent_path() /
+           ("." + target.filename().string() + ".tmp-" + std::to_string(pid) + "-" +
+            std::to_string(counter.fetch_add(1)));
+}
+
+[[noreturn]] void throwLastError(const char* what)
+{
+#ifdef _WIN32
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+#else
+    throw std::system_error(errno, std::generic_category(), what);
+#endif
+}
+
+}  // namespace
+
+std::string readWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return {};
+    return bytes;
+}
+
+#ifdef _WIN32
+
+FileIdentity identifyFile(const fs::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    FileIdentity id;
+    id.exists = true;
+    id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    id.mtimeNs = ((static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                  data.ftLastWriteTime.dwLowDateTime) * 100;
+    return id;
+}
+
+void replaceFileContents(const fs::path& path, std::string_view bytes)
+{
+    const fs::path target = resolveTarget(path);
+    const fs::path temp = temporarySibling(target);
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throwLastError("create temporary file");
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                              nullptr) &&
+                    written == bytes.size() && FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD moveError = ok ? GetLastError() : error;
+        DeleteFileW(temp.c_str());
+        throw std::system_error(static_cast<int>(moveError), std::system_category(),
+                                "replace file");
+    }
+}
+
+#else
+
+FileIdentity identifyFile(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    FileIdentity id;
+    id.exists = true;
+    id.size = static_cast<std::uintmax_t>(st.st_size);
+    id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return id;
+}
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwLastError("write");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void syncFolder(const fs::path& folder)
+{
+    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());  // best effort: some file systems refuse to sync a folder
+}
+
+}  // namespace
+
+void replaceFileContents(const fs::path& path, std::string_view bytes)
+{
+    const fs::path target = resolveTarget(path);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = temporarySibling(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            throwLastError("create temporary file");
+    }
+    if (fd < 0)
+        throwLastError("create temporary file");
+    Descriptor file(fd);
+    try {
+        if (exists) {
+            ::fchmod(file.get(), existing.st_mode & 07777);
+            [[maybe_unused]] int ignored = ::fchown(file.get(), existing.st_uid, existing.st_gid);
+        }
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0)
+            throwLastError("sync");
+        if (::close(file.release()) != 0)
+            throwLastError("close");
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throwLastError("rename");
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    syncFolder(target.parent_path());
+}
+
+#endif
+
+}  // namespace kovrel::settings

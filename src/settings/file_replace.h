@@ -1,0 +1,31 @@
+// Platform calls of the settings store, one small function each.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kovrel::settings {
+
+struct FileIdentity {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+};
+
+// Size, modification time and identity of the file a path leads to (links followed).
+FileIdentity identifyFile(const std::filesystem::path& path);
+
+// Replaces the file's content in one step: a temporary file in the same folder
+// is written, synced and renamed over the target, then the folder is synced.
+// A symbolic link keeps its place and its target gets the new content; the
+// target's permissions are kept. Throws std::system_error and leaves the old
+// content in place when anything fails.
+void replaceFileContents(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file, or an empty string when it is absent or unreadable.
+std::string readWholeFile(const std::filesystem::path& path);
+
+}  // namespace kovrel::settings

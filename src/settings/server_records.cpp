@@ -1,0 +1,58 @@
+#include "server_records.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kovrel::settings {
+
+void EnsureMainSection(IniFile& store)
+{
+    store.WriteString(kMainSection, "wowpath", "");
+}
+
+std::vector<std::string> ListServerNames(const IniFile& store)
+{
+    std::vector<std::string> names = store.ListSections();
+    const auto main = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+        return equalsIgnoreCase(name, kMainSection);
+    });
+    if (main == names.end())
+        throw std::out_of_range("List index out of bounds (-1)");
+    names.erase(main);
+    return names;
+}
+
+void LoadServer(const IniFile& store, const std::string& name, TWoWServer& server)
+{
+    server.name = name;
+    server.address = store.ReadString(name, "Address");
+    server.comments = store.ReadString(name, "Comments");
+    server.preloader = store.ReadString(name, "Preloader");
+    server.altPath = store.ReadString(name, "AltPath");
+}
+
+void SaveServer(IniFile& store, std::string_view name, std::string_view address,
+                std::string_view comments, std::string_view preloader, std::string_view altPath)
+{
+    IniFile::Update update(store);
+    if (!store.SectionExists(kMainSection))
+        EnsureMainSection(store);
+    store.WriteString(name, "Address", address);
+    store.WriteString(name, "Preloader", preloader);
+    store.WriteString(name, "AltPath", altPath);
+    store.WriteString(name, "Comments", comments);
+    update.commit();
+    store.Flush();
+}
+
+void EraseServer(IniFile& store, std::string_view name)
+{
+    store.EraseSection(name);
+}
+
+std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server)
+{
+    return server.altPath.empty() ? store.ReadString(kMainSection, "wowpath") : server.altPath;
+}
+
+}  // namespace kovrel::settings

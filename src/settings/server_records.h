@@ -1,0 +1,42 @@
+// The server records kept in the settings file, and the one current server.
+#pragma once
+
+#include "ini_file.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel::settings {
+
+inline constexpr std::string_view kMainSection = "main";
+
+// The server last loaded; never cleared once loaded.
+struct TWoWServer {
+    std::string name;
+    std::string address;
+    std::string comments;
+    std::string preloader;
+    std::string altPath;
+};
+
+// Writes an empty "wowpath" into section "main"; used when that section has no entries.
+void EnsureMainSection(IniFile& store);
+
+// The section names without the first "main"; throws std::out_of_range when the
+// file has no "main" section, so a caller's list keeps its old entries.
+std::vector<std::string> ListServerNames(const IniFile& store);
+
+void LoadServer(const IniFile& store, const std::string& name, TWoWServer& server);
+
+// Writes the four keys of the server in one replacement of the file.
+void SaveServer(IniFile& store, std::string_view name, std::string_view address,
+                std::string_view comments, std::string_view preloader, std::string_view altPath);
+
+void EraseServer(IniFile& store, std::string_view name);
+
+// The executable whose folder is the game folder: the server's alternative
+// path when set, else the "wowpath" setting.
+std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server);
+
+}  // namespace kovrel::settings

@@ -1,0 +1,362 @@
+#include "settings/ini_file.h"
+#include "settings/server_records.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace kovrel::settings;
+using kovrel::testing::readBytes;
+using kovrel::testing::TempFolder;
+using kovrel::testing::writeBytes;
+
+namespace {
+
+// One case: the file before (absent when nullopt), what is done to it, the file after.
+struct FileCase {
+    const char* name;
+    std::optional<std::string> before;
+    std::function<void(IniFile&)> operations;
+    std::string after;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
+
+class FileBytes : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileBytes, OperationsLeaveExactBytes)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    if (GetParam().before)
+        writeBytes(path, *GetParam().before);
+    IniFile store(path);
+    GetParam().operations(store);
+    EXPECT_EQ(readBytes(path), GetParam().after);
+}
+
+const FileCase kFileCases[] = {
+    {"FirstStartPathServerAndClose", std::nullopt,
+     [](IniFile& s) {
+         if (!s.SectionExists("main"))
+             EnsureMainSection(s);
+         s.WriteString("main", "wowpath", "C:\\Games\\WoW\\WoW.exe");
+         SaveServer(s, "Test realm", "192.0.2.10:3724", "Local test server", "", "");
+         s.WriteBool("Main", "FullInfo", true);
+     },
+     "[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
+     "Address=192.0.2.10:3724\r\nPreloader=\r\nAltPath=\r\nComments=Local test server\r\n"},
+    {"FirstStartCreatesOnlyEmptyWowpath", std::nullopt,
+     [](IniFile& s) {
+         if (!s.SectionExists("main"))
+             EnsureMainSection(s);
+     },
+     "[main]\r\nwowpath=\r\n"},
+    {"EmptyHeaderGetsTheEntryInPlace", std::string("[main]\r\n[Realm]\r\nAddress=a\r\n"),
+     [](IniFile& s) {
+         ASSERT_FALSE(s.SectionExists("main"));
+         EnsureMainSection(s);
+     },
+     "[main]\r\nwowpath=\r\n[Realm]\r\nAddress=a\r\n"},
+    {"CarriageReturnOnlyFileIsReadAndRewrittenWithCrLf",
+     std::string("[main]\rwowpath=x\r[Realm]\rAddress=a\r"),
+     [](IniFile& s) {
+         ASSERT_EQ(s.ReadString("realm", "address"), "a");
+         s.WriteString("Realm", "Comments", "c");
+     },
+     "[main]\r\nwowpath=x\r\n[Realm]\r\nAddress=a\r\nComments=c\r\n"},
+    {"LetterCaseFindsTheExistingSectionAndKey", std::string("[MAIN]\nWOWPATH=old\n"),
+     [](IniFile& s) { s.WriteString("main", "wowpath", "new"); },
+     "[MAIN]\r\nWOWPATH=new\r\n"},
+    {"NewKeyGoesAfterLastEntryNotAfterComments",
+     std::string("[main]\r\nwowpath=x\r\n; kept note\r\n\r\n[Realm]\r\nAddress=a\r\n"),
+     [](IniFile& s) { s.WriteBool("Main", "FullInfo", false); },
+     "[main]\r\nwowpath=x\r\nFullInfo=0\r\n; kept note\r\n\r\n[Realm]\r\nAddress=a\r\n"},
+    {"UnknownLinesSurviveARewrite",
+     std::string("; top comment\r\nstray line\r\n[main]\r\n  wowpath = spaced \r\nno equals here\r\n"),
+     [](IniFile& s) { s.WriteString("main", "FullInfo", "1"); },
+     "; top comment\r\nstray line\r\n[main]\r\n  wowpath = spaced \r\nFullInfo=1\r\nno equals here\r\n"},
+    {"DuplicatesFirstMatchIsWritten",
+     std::string("[main]\r\nwowpath=1\r\nwowpath=2\r\n[Main]\r\nwowpath=3\r\n"),
+     [](IniFile& s) {
+         ASSERT_EQ(s.ReadString("main", "wowpath"), "1");
+         s.WriteString("main", "wowpath", "x");
+     },
+     "[main]\r\nwowpath=x\r\nwowpath=2\r\n[Main]\r\nwowpath=3\r\n"},
+    {"SaveUnderExistingNameOverwritesInPlaceAndKeepsExtraKeys",
+     std::string("[main]\r\nwowpath=\r\n[Realm]\r\nComments=old\r\nExtra=kept\r\nAddress=old\r\n[Other]\r\nAddress=o\r\n"),
+     [](IniFile& s) { SaveServer(s, "REALM", "new:1", "c", "p", "alt"); },
+     "[main]\r\nwowpath=\r\n[Realm]\r\nComments=c\r\nExtra=kept\r\nAddress=new:1\r\nPreloader=p\r\n"
+     "AltPath=alt\r\n[Other]\r\nAddress=o\r\n"},
+    {"SaveCreatesMainWhenMissing", std::string("[Realm]\r\nAddress=a\r\n"),
+     [](IniFile& s) { SaveServer(s, "New", "b", "", "", ""); },
+     "[Realm]\r\nAddress=a\r\n[main]\r\nwowpath=\r\n[New]\r\nAddress=b\r\nPreloader=\r\nAltPath=\r\n"
+     "Comments=\r\n"},
+    {"EraseRemovesHeaderAndEntriesOfFirstMatch",
+     std::string("[main]\r\nwowpath=\r\n[A]\r\nAddress=1\r\n; note of A\r\n[B]\r\nAddress=2\r\n"),
+     [](IniFile& s) { EraseServer(s, "a"); },
+     "[main]\r\nwowpath=\r\n[B]\r\nAddress=2\r\n"},
+    {"EditIsEraseThenSaveInOneWriteMovingTheServerToTheEnd",
+     std::string("[main]\r\nwowpath=\r\n[A]\r\nAddress=1\r\nExtra=lost\r\n[B]\r\nAddress=2\r\n"),
+     [](IniFile& s) {
+         IniFile::Update update(s);
+         EraseServer(s, "A");
+         SaveServer(s, "A", "3", "", "", "");
+         update.commit();
+     },
+     "[main]\r\nwowpath=\r\n[B]\r\nAddress=2\r\n[A]\r\nAddress=3\r\nPreloader=\r\nAltPath=\r\nComments=\r\n"},
+    {"LineBreaksAreRefusedAndNothingIsWritten", std::string("[main]\r\nwowpath=x\r\n"),
+     [](IniFile& s) {
+         EXPECT_THROW(s.WriteString("main", "wowpath", "a\r\n[evil]\r\nAddress=1"), InvalidEntry);
+         EXPECT_THROW(s.WriteString("main", "wowpath", "a\rb"), InvalidEntry);
+         EXPECT_THROW(s.WriteString("evil]\r\n[main", "wowpath", "x"), InvalidEntry);
+         EXPECT_THROW(SaveServer(s, "Realm", "ok", "two\nlines", "", ""), InvalidEntry);
+         EXPECT_THROW(SaveServer(s, "Realm\n", "ok", "", "", ""), InvalidEntry);
+         EXPECT_THROW(EraseServer(s, "main\n"), InvalidEntry);
+         EXPECT_THROW(s.WriteString("main", "key=x", "y"), InvalidEntry);
+         EXPECT_EQ(s.ListSections(), std::vector<std::string>{"main"});
+     },
+     "[main]\r\nwowpath=x\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, FileBytes, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One case: a value line as stored, and what ReadString gives for it.
+struct ValueCase {
+    const char* stored;
+    std::string read;
+};
+
+class ValueReading : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueReading, BlanksAndOnePairOfQuotesAreDropped)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", std::string("[s]\r\nk=") + GetParam().stored + "\r\n");
+    EXPECT_EQ(IniFile(folder / "kovrel.ini").ReadString("S", "K"), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ValueReading,
+                         ::testing::Values(ValueCase{"plain", "plain"},
+                                           ValueCase{"  padded \t", "padded"},
+                                           ValueCase{"\"double\"", "double"},
+                                           ValueCase{"'single'", "single"},
+                                           ValueCase{" \"padded quotes\" ", "padded quotes"},
+                                           ValueCase{"\"mixed'", "\"mixed'"},
+                                           ValueCase{"\"\"inner\"\"", "\"inner\""},
+                                           ValueCase{"\"", "\""},
+                                           ValueCase{"a=b", "a=b"},
+                                           ValueCase{"", ""}),
+                         [](const auto& info) { return "Value" + std::to_string(info.index); });
+
+TEST(Store, ValuesAreCutAt2047Characters)
+{
+    TempFolder folder;
+    const std::string huge(3 * 1024 * 1024, 'v');
+    writeBytes(folder / "kovrel.ini", "[s]\r\nk=" + huge + "\r\n");
+    EXPECT_EQ(IniFile(folder / "kovrel.ini").ReadString("s", "k"), std::string(2047, 'v'));
+}
+
+TEST(Store, ReadBoolReadsIntegersAndFallsBackToTheDefault)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini",
+               "[s]\r\none=1\r\nzero=0\r\nhex=$10\r\nhexzero=0x0\r\nneg= -1\r\nword=yes\r\nempty=\r\n");
+    IniFile store(folder / "kovrel.ini");
+    EXPECT_TRUE(store.ReadBool("s", "one", false));
+    EXPECT_FALSE(store.ReadBool("s", "zero", true));
+    EXPECT_TRUE(store.ReadBool("s", "hex", false));
+    EXPECT_FALSE(store.ReadBool("s", "hexzero", true));
+    EXPECT_TRUE(store.ReadBool("s", "neg", false));
+    EXPECT_TRUE(store.ReadBool("s", "word", true));
+    EXPECT_FALSE(store.ReadBool("s", "word", false));
+    EXPECT_TRUE(store.ReadBool("s", "empty", true));
+    EXPECT_FALSE(store.ReadBool("s", "missing", false));
+}
+
+TEST(Store, IntegerConversion)
+{
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"80", 80},          {"  +80", 80},       {"-1", -1},     {"$1F", 31},
+        {"0x1f", 31},        {"-0X10", -16},      {"$FFFFFFFF", -1}, {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"$100000000", std::nullopt},
+        {"", std::nullopt},  {"abc", std::nullopt}, {"80 ", std::nullopt}, {"0x", std::nullopt},
+        {"-", std::nullopt}, {"8a", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseInteger(text), expected) << "'" << text << "'";
+}
+
+TEST(Store, AwkwardServerNamesReadBackExactlyAndStayInTheirOwnSection)
+{
+    TempFolder folder;
+    IniFile store(folder / "kovrel.ini");
+    EnsureMainSection(store);
+    const std::vector<std::string> names = {"a]b", " main", "main ", "x] [main", "[br]", "  ",
+                                            "Žluťoučký kůň", "semi;colon=eq"};
+    for (const auto& name : names)
+        SaveServer(store, name, "<" + name + ">", "", "", "");
+    store.WriteString("main", "wowpath", "game");
+
+    IniFile reread(folder / "kovrel.ini");
+    EXPECT_EQ(ListServerNames(reread), names);
+    for (const auto& name : names) {
+        TWoWServer server;
+        LoadServer(reread, name, server);
+        EXPECT_EQ(server.address, "<" + name + ">") << name;
+    }
+    EXPECT_EQ(reread.ReadString("main", "wowpath"), "game");
+    EXPECT_EQ(reread.ReadString("main", "Address"), "");
+}
+
+TEST(Store, ListServerNamesWithoutMainFailsAsAnOutOfBoundsIndex)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[A]\r\nAddress=1\r\n");
+    IniFile store(folder / "kovrel.ini");
+    try {
+        ListServerNames(store);
+        FAIL() << "no error";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (-1)");
+    }
+}
+
+TEST(Store, ListServerNamesDropsOnlyTheFirstMain)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[B]\r\nx=1\r\n[Main]\r\n[A]\r\n[MAIN]\r\nx=2\r\n");
+    EXPECT_EQ(ListServerNames(IniFile(folder / "kovrel.ini")),
+              (std::vector<std::string>{"B", "A", "MAIN"}));
+}
+
+TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    const std::string before = "[main]\r\nwowpath=kept\r\n";
+    writeBytes(path, before);
+    IniFile store(path);
+
+    // A file size limit makes the new content fail to fit, as a full disk would.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    std::string message;
+    try {
+        SaveServer(store, "Realm", std::string(200, 'a'), "", "", "");
+    } catch (const WriteError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "Unable to write to " + path.string());
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(store.ReadString("Realm", "Address"), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "the temporary file was left behind";
+
+    // The store goes on working once writing is possible again.
+    store.WriteString("main", "FullInfo", "1");
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=kept\r\nFullInfo=1\r\n");
+}
+
+TEST(Store, AWriteUnderARegularFileFails)
+{
+    TempFolder folder;
+    writeBytes(folder / "file", "x");
+    const auto path = folder / "file" / "kovrel.ini";
+    IniFile store(path);
+    EXPECT_EQ(store.ReadString("main", "wowpath"), "");
+    EXPECT_FALSE(store.SectionExists("main"));
+    try {
+        EnsureMainSection(store);
+        FAIL() << "no error";
+    } catch (const WriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path.string());
+    }
+}
+
+TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
+{
+    TempFolder folder;
+    const auto target = folder / "elsewhere" / "real.ini";
+    writeBytes(target, "[main]\r\nwowpath=\r\n");
+    fs::permissions(target, fs::perms(0640));
+    fs::create_symlink(target, folder / "kovrel.ini");
+
+    IniFile store(folder / "kovrel.ini");
+    store.WriteString("main", "wowpath", "linked");
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "kovrel.ini")));
+    EXPECT_EQ(readBytes(target), "[main]\r\nwowpath=linked\r\n");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+}
+
+TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    IniFile store(path);
+    EnsureMainSection(store);
+    writeBytes(path, "[main]\r\nwowpath=\r\n[Hand]\r\nAddress=made by hand\r\n");
+    EXPECT_EQ(store.ReadString("hand", "address"), "made by hand");
+    store.WriteString("main", "wowpath", "x");
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=x\r\n[Hand]\r\nAddress=made by hand\r\n");
+}
+
+TEST(Store, BadFilesAreReadAsFarAsTheyGo)
+{
+    TempFolder folder;
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.push_back(static_cast<char>((i * 37) & 0xff));
+    std::string many = "[main]\r\nwowpath=p\r\n";
+    for (int i = 0; i < 5000; ++i)
+        many += "[S" + std::to_string(i) + "]\r\nAddress=" + std::to_string(i) + "\r\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"empty", ""},
+        {"binary", binary},
+        {"long line", std::string(2 * 1024 * 1024, '[')},
+        {"nul in name", std::string("[a\0b]\r\nk=v\r\n", 12)},
+        {"many sections", many},
+    };
+    for (const auto& [what, bytes] : files) {
+        const auto path = folder / (std::string(what) + ".ini");
+        writeBytes(path, bytes);
+        IniFile store(path);
+        EXPECT_NO_THROW(store.ListSections()) << what;
+        if (!store.SectionExists("main"))
+            EnsureMainSection(store);
+        EXPECT_NO_THROW(ListServerNames(store)) << what;
+    }
+    IniFile big(folder / "many sections.ini");
+    const auto names = ListServerNames(big);
+    ASSERT_EQ(names.size(), 5000u);
+    EXPECT_EQ(names.back(), "S4999");
+    EXPECT_EQ(big.ReadString("s4321", "address"), "4321");
+}
+
+TEST(Store, GameExecutableInUsePrefersTheServersAlternativePath)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=/games/wow/Wow.exe\r\n");
+    IniFile store(folder / "kovrel.ini");
+    TWoWServer server;
+    EXPECT_EQ(GameExecutableInUse(store, server), "/games/wow/Wow.exe");
+    server.altPath = "/other/Wow.exe";
+    EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
+}
+
+}  // namespace
