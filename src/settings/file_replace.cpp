@@ -21,16 +21,21 @@ namespace kovrel::settings {
 
 namespace {
 
-// Where the new content must go: the file itself, or the end of its chain of links.
+// Where the new content must go: the file itself, or the end of its chain of
+// links (even a dangling one, so that a link is never replaced by a file).
 fs::path resolveTarget(const fs::path& path)
 {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec)
-            return resolved;
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)))
+            break;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return path;
+    return target;
 }
 
 fs::path temporarySibling(const fs::path& target)

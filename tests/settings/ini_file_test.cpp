@@ -302,6 +302,13 @@ TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "kovrel.ini")));
     EXPECT_EQ(readBytes(target), "[main]\r\nwowpath=linked\r\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+
+    // A link whose target does not exist yet stays a link too.
+    fs::create_symlink(folder / "elsewhere" / "new.ini", folder / "dangling.ini");
+    IniFile dangling(folder / "dangling.ini");
+    EnsureMainSection(dangling);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling.ini")));
+    EXPECT_EQ(readBytes(folder / "elsewhere" / "new.ini"), "[main]\r\nwowpath=\r\n");
 }
 
 TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)

@@ -1,0 +1,21 @@
+// Starting the game or a preloader as a program of its own.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovrel::launch {
+
+// The command that starts the file: a native program directly, a Windows
+// program through Wine ("wine <file>"), a batch file through Wine's command
+// interpreter ("wine cmd /c <file>"). The file is always one argument.
+// nullopt when the file cannot be started (not executable, no wine on PATH).
+std::optional<std::vector<std::string>> commandFor(const std::filesystem::path& file);
+
+// Starts the file detached, with this process's current folder and
+// environment and no arguments; true when the program is running.
+bool startProgram(const std::filesystem::path& file);
+
+}  // namespace kovrel::launch

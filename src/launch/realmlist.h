@@ -1,0 +1,23 @@
+// The game's realmlist file: one line naming the server the client logs in to.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kovrel::launch {
+
+// The folder part of the game executable's path, up to and including its last
+// separator; empty for a bare file name.
+std::string gameFolder(const std::string& gameExecutable);
+
+// "realmlist.wtf" in the folder of the game executable (the text up to and
+// including its last separator).
+std::filesystem::path realmlistPath(const std::string& gameExecutable);
+
+// Creates or truncates the file in place (a linked file stays a link) and
+// writes "set realmlist " and the address, with no line end. Throws
+// std::runtime_error naming the file and the system's reason.
+void writeRealmlist(const std::filesystem::path& file, std::string_view address);
+
+}  // namespace kovrel::launch

@@ -1,0 +1,288 @@
+#include "folder_clearing.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kovrel::maintenance {
+
+namespace {
+
+std::function<void(const fs::path&)> beforeEnterHook;
+
+bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+
+}  // namespace
+
+void setBeforeEnterHook(std::function<void(const fs::path&)> hook) { beforeEnterHook = std::move(hook); }
+
+#ifdef _WIN32
+
+std::optional<fs::path> firstPresentFolder(const std::vector<fs::path>& candidates)
+{
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(candidate, ec))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+ClearResult clearFolderContents(const fs::path& folder, const Progress& progress)
+{
+    // Windows has no handle-relative removal; links and junctions are removed
+    // as links and never entered.
+    ClearResult result;
+    struct Frame {
+        fs::path path;
+        std::vector<fs::path> entries;
+        std::size_t next = 0;
+    };
+    auto listing = [&](const fs::path& path) {
+        std::vector<fs::path> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        if (ec)
+            result.failed = true;
+        return entries;
+    };
+    std::vector<Frame> frames{{folder, listing(folder)}};
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next == top.entries.size()) {
+            const fs::path done = top.path;
+            frames.pop_back();
+            std::error_code ec;
+            if (!frames.empty() && !fs::remove(done, ec) && ec)
+                result.failed = true;
+        } else {
+            const fs::path entry = top.entries[top.next++];
+            std::error_code ec;
+            const auto status = fs::symlink_status(entry, ec);
+            if (fs::is_directory(status)) {
+                if (isHidden(entry.filename().string())) {
+                    result.failed = true;
+                } else {
+                    if (beforeEnterHook)
+                        beforeEnterHook(entry);
+                    frames.push_back({entry, listing(entry)});
+                    continue;
+                }
+            } else if (!fs::remove(entry, ec) && ec) {
+                result.failed = true;
+            }
+        }
+        if (progress && !progress()) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    return result;
+}
+
+#else
+
+namespace {
+
+class Folder {
+public:
+    Folder() = default;
+    Folder(int fd, std::string nameInParent) : fd_(fd), nameInParent_(std::move(nameInParent)) {}
+    Folder(Folder&& other) noexcept { *this = std::move(other); }
+    Folder& operator=(Folder&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        std::swap(dev_, other.dev_);
+        std::swap(ino_, other.ino_);
+        std::swap(entries_, other.entries_);
+        std::swap(next_, other.next_);
+        std::swap(nameInParent_, other.nameInParent_);
+        return *this;
+    }
+    ~Folder() { closeHandle(); }
+
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+
+    // Records the folder's identity and reads its entries; the handle stays open.
+    bool read()
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return false;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        const int listingFd = ::dup(fd_);
+        if (listingFd < 0)
+            return false;
+        DIR* dir = ::fdopendir(listingFd);
+        if (!dir) {
+            ::close(listingFd);
+            return false;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                entries_.push_back({name, entry->d_type});
+        }
+        ::closedir(dir);
+        return true;
+    }
+
+    int fd() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    void closeHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    // Opens the folder again through its child's "..", refusing a folder that is
+    // not the one read before (the tree was moved meanwhile).
+    bool reopenFrom(int childFd)
+    {
+        const int fd = ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        return true;
+    }
+    bool finished() const { return next_ == entries_.size(); }
+    const Entry& nextEntry() { return entries_[next_++]; }
+    const std::string& nameInParent() const { return nameInParent_; }
+
+private:
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+    std::string nameInParent_;
+};
+
+// Deep trees keep only the innermost handles open; the others are opened again
+// through ".." on the way back up.
+constexpr std::size_t kOpenHandles = 64;
+
+bool vanished() { return errno == ENOENT; }
+
+fs::path fullPath(const fs::path& root, const std::vector<Folder>& frames, const std::string& name)
+{
+    fs::path path = root;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        path /= frames[i].nameInParent();
+    return path / name;
+}
+
+}  // namespace
+
+std::optional<fs::path> firstPresentFolder(const std::vector<fs::path>& candidates)
+{
+    for (const auto& candidate : candidates) {
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+ClearResult clearFolderContents(const fs::path& folder, const Progress& progress)
+{
+    ClearResult result;
+    std::vector<Folder> frames;
+    frames.emplace_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), std::string());
+    if (!frames.back().open() || !frames.back().read()) {
+        result.failed = true;
+        return result;
+    }
+    std::size_t openHandles = 1;
+
+    while (!frames.empty()) {
+        Folder& top = frames.back();
+        if (top.finished()) {
+            if (frames.size() == 1)
+                break;
+            Folder done = std::move(frames.back());
+            frames.pop_back();
+            Folder& parent = frames.back();
+            if (!parent.open()) {
+                if (!parent.reopenFrom(done.fd())) {
+                    result.failed = true;  // the tree moved under the walk: stop here
+                    break;
+                }
+                ++openHandles;
+            }
+            done.closeHandle();
+            --openHandles;
+            if (::unlinkat(parent.fd(), done.nameInParent().c_str(), AT_REMOVEDIR) != 0 && !vanished())
+                result.failed = true;
+        } else {
+            const Folder::Entry entry = top.nextEntry();
+            unsigned char type = entry.type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(top.fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    type = vanished() ? DT_UNKNOWN : DT_REG;
+                else
+                    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            bool entered = false;
+            if (type == DT_DIR && isHidden(entry.name)) {
+                result.failed = true;  // not entered, and a folder cannot go as a file
+            } else if (type == DT_DIR) {
+                if (beforeEnterHook)
+                    beforeEnterHook(fullPath(folder, frames, entry.name));
+                const int fd = ::openat(top.fd(), entry.name.c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd >= 0) {
+                    Folder child(fd, entry.name);
+                    if (child.read()) {
+                        frames.push_back(std::move(child));
+                        if (++openHandles > kOpenHandles) {
+                            frames[frames.size() - kOpenHandles - 1].closeHandle();
+                            --openHandles;
+                        }
+                        entered = true;
+                    } else {
+                        result.failed = true;
+                    }
+                } else if (errno == ELOOP || errno == ENOTDIR) {
+                    // Replaced by a link or a file meanwhile: remove that, never follow it.
+                    if (::unlinkat(top.fd(), entry.name.c_str(), 0) != 0 && !vanished())
+                        result.failed = true;
+                } else if (!vanished()) {
+                    result.failed = true;
+                }
+            } else if (type != DT_UNKNOWN) {
+                if (::unlinkat(top.fd(), entry.name.c_str(), 0) != 0 && !vanished())
+                    result.failed = true;
+            }
+            if (entered)
+                continue;
+        }
+        if (progress && !progress()) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    return result;
+}
+
+#endif
+
+}  // namespace kovrel::maintenance

@@ -1,0 +1,36 @@
+// Emptying one of the game's folders: everything inside goes, the folder stays.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovrel::maintenance {
+
+// The first candidate that is a folder the process could enter; links are
+// followed here, since the player may keep the folder on another disk.
+std::optional<std::filesystem::path> firstPresentFolder(const std::vector<std::filesystem::path>& candidates);
+
+struct ClearResult {
+    bool failed = false;     // some entry could not be removed
+    bool cancelled = false;  // the progress callback asked to stop
+};
+
+// Called after each entry; returning false stops the walk.
+using Progress = std::function<bool()>;
+
+// Deletes the folder's contents depth first, removing each subfolder once it
+// is empty. Folders whose names begin with "." are not entered and count as a
+// failure, as does anything that cannot be removed; the walk goes on. Links
+// inside are removed as links and never followed, and every entry is handled
+// relative to its parent's open handle, so nothing outside the folder is touched
+// even if the tree is changed while the walk runs. Entries that vanish meanwhile
+// count as removed.
+ClearResult clearFolderContents(const std::filesystem::path& folder, const Progress& progress);
+
+// Test hook: called with a subfolder's full path just before it is entered.
+void setBeforeEnterHook(std::function<void(const std::filesystem::path&)> hook);
+
+}  // namespace kovrel::maintenance

@@ -1,0 +1,35 @@
+// Host and port of a server address "host" or "host:port".
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kovrel::probe {
+
+inline constexpr std::uint16_t kDefaultPort = 3724;
+inline constexpr std::size_t kMaxAddressLength = 255;
+
+// Raised for a port text that is no integer.
+class ConversionError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// The text before the last ":", or the whole address when it holds none.
+std::string SplitHost(std::string_view address);
+
+// The integer after the last ":", or -1 when the address holds none.
+int SplitPort(std::string_view address);
+
+struct Endpoint {
+    std::string host;
+    std::uint16_t port = kDefaultPort;
+};
+
+// Where the probe connects: a port of -1 (none given) means 3724 and the whole
+// address as host; any other port is taken modulo 65536.
+Endpoint endpointOf(std::string_view address);
+
+}  // namespace kovrel::probe

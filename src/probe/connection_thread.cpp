@@ -1,0 +1,154 @@
+#include "connection_thread.h"
+
+#include "address_parts.h"
+#include "host_lookup.h"
+#include "thread_errors.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace kovrel::probe {
+
+namespace {
+
+// How often a waiting worker looks at its flags.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+struct PendingChange {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+}  // namespace
+
+TConnectionThread::TConnectionThread(ProbeInput input, QObject* context, MainThreadHooks hooks)
+    : input_(std::move(input)), context_(context), hooks_(std::move(hooks))
+{
+}
+
+TConnectionThread::~TConnectionThread()
+{
+    retire();
+    requestInterruption();
+    wait();
+}
+
+void TConnectionThread::stop() { shared_->stopFlag = true; }
+
+void TConnectionThread::retire()
+{
+    shared_->current = false;
+    shared_->stopFlag = true;
+}
+
+bool TConnectionThread::isCurrent() const { return shared_->current; }
+
+bool TConnectionThread::abandoned() const { return !shared_->current || isInterruptionRequested(); }
+
+void TConnectionThread::ChybaKlienta() { shared_->stopFlag = true; }
+
+// Runs the change on the main thread and waits for it. The current-probe test
+// is made there, together with the change; a probe retired meanwhile stops
+// waiting, and its change, when it comes to run, does nothing.
+void TConnectionThread::onMainThread(std::function<void()> change)
+{
+    auto pending = std::make_shared<PendingChange>();
+    QMetaObject::invokeMethod(
+        context_,
+        [shared = shared_, pending, change = std::move(change)] {
+            if (shared->current)
+                change();
+            std::lock_guard lock(pending->mutex);
+            pending->finished = true;
+            pending->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(pending->mutex);
+    while (!pending->finished && !abandoned())
+        pending->done.wait_for(lock, kPollInterval);
+}
+
+void TConnectionThread::run()
+{
+    try {
+        execute();
+    } catch (...) {
+        // An error inside a probe ends it without a message; the status stays as it was.
+    }
+}
+
+void TConnectionThread::execute()
+{
+    onMainThread(hooks_.restartTiming);
+    onMainThread([this] { hooks_.showStatus(Connecting); });
+    if (!input_.listHasEntries)
+        return;
+
+    const Endpoint endpoint = endpointOf(input_.address);
+    if (endpoint.host.empty())
+        throw std::invalid_argument("No address specified");
+
+    const bool connected = waitForConnection(endpoint.host, endpoint.port);
+    if (abandoned())
+        return;
+    onMainThread(hooks_.disableTiming);
+    const std::uint8_t outcome = connected ? Online : Offline;
+    onMainThread([this, outcome] { hooks_.showStatus(outcome); });
+}
+
+bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t port)
+{
+    QTcpSocket socket;
+    QEventLoop loop;
+    bool connected = false;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+        connected = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, [&] {
+        ChybaKlienta();
+        loop.quit();
+    });
+
+    std::shared_ptr<PendingLookup> lookup;
+    const QHostAddress literal(QString::fromStdString(host));
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol)
+        socket.connectToHost(literal, port);
+    else
+        lookup = PendingLookup::start(host);
+
+    QTimer poll;
+    poll.setInterval(kPollInterval);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (lookup && lookup->finished()) {
+            const auto address = lookup->result();
+            lookup.reset();
+            if (address)
+                socket.connectToHost(*address, port);
+            else
+                ChybaKlienta();
+        }
+        if (shared_->stopFlag || abandoned())
+            loop.quit();
+    });
+    poll.start();
+
+    // Errors raised while this thread handles its events end this probe only.
+    setThreadErrorHook([shared = shared_](std::exception_ptr) { shared->stopFlag = true; });
+    if (!connected && !shared_->stopFlag && !abandoned())
+        loop.exec();
+    setThreadErrorHook({});
+
+    socket.abort();
+    return connected;
+}
+
+}  // namespace kovrel::probe

@@ -1,0 +1,98 @@
+#include "dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kovrel::ui {
+
+namespace {
+
+class PlatformDialogs final : public Dialogs {
+public:
+    MessageAnswer showMessage(QWidget* owner, const Message& message) override
+    {
+        QMessageBox box(owner);
+        box.setWindowTitle(message.caption);
+        box.setText(displayText(message.text));
+        box.setTextFormat(Qt::PlainText);
+        switch (message.icon) {
+        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        }
+        if (message.buttons == MessageButtons::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MessageAnswer::Ok;
+    }
+
+    std::optional<QString> pickFile(QWidget* owner, const FileQuestion& question) override
+    {
+        QFileDialog dialog(owner);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilter(question.filter);
+        dialog.setDefaultSuffix(question.defaultSuffix);
+        if (!question.lastFile.isEmpty())
+            dialog.selectFile(question.lastFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
+    int runModal(QDialog& dialog) override { return dialog.exec(); }
+};
+
+PlatformDialogs platformDialogs;
+Dialogs* current = &platformDialogs;
+
+}  // namespace
+
+Dialogs& dialogs() { return *current; }
+
+void setDialogs(Dialogs* replacement) { current = replacement ? replacement : &platformDialogs; }
+
+void showSimpleMessage(QWidget* owner, const QString& text)
+{
+    dialogs().showMessage(owner, {QString::fromUtf8(kApplicationTitle), text});
+}
+
+void showErrorMessage(QWidget* owner, const QString& text)
+{
+    dialogs().showMessage(owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::Error});
+}
+
+QString displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+FileOpenDialog::FileOpenDialog(const QString& filter, const QString& defaultExtension)
+{
+    const auto bar = filter.indexOf(QLatin1Char('|'));
+    const QString description = filter.left(bar);
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filter_ = description + QLatin1String(" (") + patterns + QLatin1Char(')');
+    defaultSuffix_ = defaultExtension;
+    defaultSuffix_.remove(QLatin1String("*."));
+}
+
+std::optional<QString> FileOpenDialog::execute(QWidget* owner)
+{
+    auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_});
+    if (picked)
+        lastFile_ = *picked;
+    return picked;
+}
+
+}  // namespace kovrel::ui

@@ -1,0 +1,66 @@
+// Every message box and file dialog of the program goes through here, so that
+// tests can answer them without a modal loop.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace kovrel::ui {
+
+enum class MessageIcon { None, Information, Question, Error };
+enum class MessageButtons { Ok, YesNo };  // Yes/No boxes have No as the default button
+enum class MessageAnswer { Ok, Yes, No };
+
+struct Message {
+    QString caption;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+struct FileQuestion {
+    QString filter;         // Qt form, "Description (*.a *.b)"
+    QString defaultSuffix;
+    QString lastFile;       // offered again; empty for no starting folder
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MessageAnswer showMessage(QWidget* owner, const Message& message) = 0;
+    virtual std::optional<QString> pickFile(QWidget* owner, const FileQuestion& question) = 0;
+    virtual int runModal(QDialog& dialog) = 0;
+};
+
+Dialogs& dialogs();
+// Installs another answerer; nullptr restores the platform's dialogs.
+void setDialogs(Dialogs* replacement);
+
+// The application title, the caption of simple message boxes.
+inline constexpr char kApplicationTitle[] = "Kovrel 1.04";
+
+void showSimpleMessage(QWidget* owner, const QString& text);
+void showErrorMessage(QWidget* owner, const QString& text);
+
+// Message texts use "\r" for a line break; Qt's boxes need "\n".
+QString displayText(const QString& text);
+
+// A file-open dialog that offers again the file it last returned.
+class FileOpenDialog {
+public:
+    // The filter in the form "Description|*.a;*.b".
+    FileOpenDialog(const QString& filter, const QString& defaultExtension);
+    std::optional<QString> execute(QWidget* owner);
+    const QString& lastFile() const { return lastFile_; }
+
+private:
+    QString filter_;
+    QString defaultSuffix_;
+    QString lastFile_;
+};
+
+}  // namespace kovrel::ui

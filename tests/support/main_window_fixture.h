@@ -1,0 +1,69 @@
+// A started program: settings file in a temporary folder, both windows, the
+// English captions, the main window shown.
+#pragma once
+
+#include "support/scripted_dialogs.h"
+#include "support/temp_folder.h"
+#include "ui/kovrel_add.h"
+#include "ui/kovrel_loc.h"
+#include "ui/kovrel_main.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace kovrel::testing {
+
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(const std::filesystem::path& settings, int probeTimeoutMs = 4000)
+    {
+        addForm = std::make_unique<ui::TAddForm>();
+        mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs);
+        ui::ApplyEnglishCaptions(*mainForm, *addForm);
+    }
+    ~ProgramUnderTest() { finish(); }
+
+    // Shows the window and waits until the list's first selection has run.
+    bool show()
+    {
+        mainForm->show();
+        return QTest::qWaitForWindowExposed(mainForm.get()) &&
+               QTest::qWaitFor([&] {
+                   const QString shown = status()->text();
+                   return !shown.isEmpty() && shown != QLatin1String("-----");
+               });
+    }
+
+    // Closes the window and destroys both windows, as the program does at its end.
+    void finish()
+    {
+        if (mainForm) {
+            mainForm->close();
+            mainForm.reset();
+        }
+        addForm.reset();
+    }
+
+    template <typename T = QWidget>
+    T* find(const char* name) const
+    {
+        T* found = mainForm->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            found = addForm->findChild<T*>(QString::fromLatin1(name));
+        return found;
+    }
+    QListWidget* list() const { return find<QListWidget>("ServerList"); }
+    QLabel* label(const char* name) const { return find<QLabel>(name); }
+    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+    QLabel* status() const { return label("Status"); }
+
+    std::unique_ptr<ui::TAddForm> addForm;
+    std::unique_ptr<ui::TMainForm> mainForm;
+};
+
+}  // namespace kovrel::testing
