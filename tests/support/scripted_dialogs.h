@@ -44,9 +44,10 @@ public:
         fileQuestions.push_back(question);
         if (pickedFiles.empty())
             return std::nullopt;
-        auto file = pickedFiles.front();
+        const bool picked = pickedFiles.front().has_value();
+        const QString file = picked ? *pickedFiles.front() : QString();
         pickedFiles.pop_front();
-        return file;
+        return picked ? std::optional<QString>(file) : std::nullopt;
     }
 
     int runModal(QDialog& dialog) override { return modal(dialog); }

@@ -1,0 +1,154 @@
+#include "launch/program_start.h"
+#include "launch/realmlist.h"
+#include "support/process_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kovrel::launch;
+using namespace kovrel::testing;
+
+namespace {
+
+TEST(Realmlist, GoesIntoTheGameExecutablesFolder)
+{
+    EXPECT_EQ(realmlistPath("/games/World of Warcraft/Wow.exe"), fs::path("/games/World of Warcraft/realmlist.wtf"));
+    EXPECT_EQ(realmlistPath("/Wow.exe"), fs::path("/realmlist.wtf"));
+    EXPECT_EQ(realmlistPath("Wow.exe"), fs::path("realmlist.wtf"));
+    EXPECT_EQ(gameFolder("/games/wow/Wow.exe"), "/games/wow/");
+}
+
+TEST(Realmlist, IsOneLineWithoutLineEndReplacingWhatWasThere)
+{
+    TempFolder folder;
+    const auto file = folder / "realmlist.wtf";
+    writeRealmlist(file, "192.0.2.10:80");
+    EXPECT_EQ(readBytes(file), "set realmlist 192.0.2.10:80");
+
+    writeBytes(file, "set realmlist old.example\r\nset patchlist old.example\r\n# a much longer previous content\r\n");
+    writeRealmlist(file, "127.0.0.1");
+    EXPECT_EQ(readBytes(file), "set realmlist 127.0.0.1");
+}
+
+TEST(Realmlist, ALinkedFileStaysALink)
+{
+    TempFolder folder;
+    writeBytes(folder / "shared" / "realmlist.wtf", "set realmlist old");
+    fs::create_symlink(folder / "shared" / "realmlist.wtf", folder / "realmlist.wtf");
+    writeRealmlist(folder / "realmlist.wtf", "new");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "realmlist.wtf")));
+    EXPECT_EQ(readBytes(folder / "shared" / "realmlist.wtf"), "set realmlist new");
+}
+
+TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "realmlist.wtf");
+    const std::pair<fs::path, std::string> cases[] = {
+        {folder / "realmlist.wtf", "Is a directory"},
+        {folder / "missing" / "realmlist.wtf", "No such file or directory"},
+    };
+    for (const auto& [file, reason] : cases) {
+        try {
+            writeRealmlist(file, "x");
+            ADD_FAILURE() << "no error for " << file;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write " + file.string() + ": " + reason);
+        }
+    }
+}
+
+// Which command starts which file.
+TEST(ProgramStart, CommandsByKindOfFile)
+{
+    TempFolder folder;
+    StandInWine wine(folder);
+    const auto wineExe = (folder / "bin" / "wine").string();
+    const auto make = [&](const char* name, const std::string& bytes, bool executable) {
+        const auto path = folder / "game dir" / name;
+        writeBytes(path, bytes);
+        fs::permissions(path, executable ? fs::perms(0755) : fs::perms(0644));
+        return path;
+    };
+    const auto script = make("start.sh", "#!/bin/sh\n", true);
+    const auto exe = make("Wow.exe", "anything", false);
+    const auto upper = make("WOW.EXE", "anything", false);
+    const auto com = make("tool.com", "anything", false);
+    const auto mz = make("Wow", "MZ\x90", false);
+    const auto bat = make("Launch.bat", "@echo off\r\n", false);
+    const auto text = make("notes.txt", "plain", false);
+
+    using Command = std::optional<std::vector<std::string>>;
+    EXPECT_EQ(commandFor(script), Command({script.string()}));
+    EXPECT_EQ(commandFor(exe), Command({wineExe, exe.string()}));
+    EXPECT_EQ(commandFor(upper), Command({wineExe, upper.string()}));
+    EXPECT_EQ(commandFor(com), Command({wineExe, com.string()}));
+    EXPECT_EQ(commandFor(mz), Command({wineExe, mz.string()}));
+    EXPECT_EQ(commandFor(bat), Command({wineExe, "cmd", "/c", bat.string()}));
+    EXPECT_EQ(commandFor(text), std::nullopt);
+    EXPECT_EQ(commandFor(folder / "game dir"), std::nullopt);
+    EXPECT_EQ(commandFor(folder / "missing.exe"), std::nullopt);
+
+    // A relative path becomes absolute, so "-name.exe" never reads as an option to wine.
+    const auto cwd = fs::current_path();
+    fs::current_path(folder / "game dir");
+    make("-v.exe", "MZ", false);
+    EXPECT_EQ(commandFor("-v.exe"), Command({wineExe, (fs::current_path() / "-v.exe").string()}));
+    fs::current_path(cwd);
+}
+
+TEST(ProgramStart, NoWineOnPathMeansNoStart)
+{
+    TempFolder folder;
+    writeBytes(folder / "Wow.exe", "MZ");
+    const std::string oldPath = std::getenv("PATH");
+    setenv("PATH", (folder / "empty").string().c_str(), 1);
+    EXPECT_EQ(commandFor(folder / "Wow.exe"), std::nullopt);
+    EXPECT_FALSE(startProgram(folder / "Wow.exe"));
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST(ProgramStart, StartsExactlyTheNamedFileDetachedWithNoArguments)
+{
+    TempFolder folder;
+    // Blanks, quotes and shell characters in the path run nothing else.
+    const auto dir = folder / "World of $HOME; touch pwned & 'x'";
+    const auto game = dir / "game `id`.sh";
+    const auto marker = folder / "game.marker";
+    writeRecordingScript(game, marker);
+    ASSERT_TRUE(startProgram(game));
+    const std::string recorded = waitForMarker(marker);
+    EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")), game.string() + "\n");
+    EXPECT_EQ(recorded.find("ppid=" + std::to_string(getpid()) + "\n"), std::string::npos)
+        << "the game is still this process's child";
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST(ProgramStart, WindowsProgramsGoThroughWine)
+{
+    TempFolder folder;
+    StandInWine wine(folder);
+    const auto game = folder / "Games & more" / "Wow.exe";
+    writeBytes(game, "MZ");
+    ASSERT_TRUE(startProgram(game));
+    const std::string recorded = waitForMarker(wine.marker());
+    EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")),
+              (folder / "bin" / "wine").string() + "\n" + game.string() + "\n");
+}
+
+TEST(ProgramStart, AFailedExecIsKnownAtOnce)
+{
+    TempFolder folder;
+    const auto broken = folder / "broken";
+    writeBytes(broken, "neither a script nor a binary");
+    fs::permissions(broken, fs::perms(0755));
+    EXPECT_FALSE(startProgram(broken));
+    writeBytes(folder / "plain.txt", "not executable");
+    EXPECT_FALSE(startProgram(folder / "plain.txt"));
+    EXPECT_FALSE(startProgram(folder / "missing"));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Small programs for start tests: shell scripts that leave a marker file, and
+// a stand-in "wine" placed first on PATH that records its arguments.
+#pragma once
+
+#include "support/temp_folder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace kovrel::testing {
+
+// Writes an executable script that records its own path and its arguments,
+// one a line, into the marker file.
+inline void writeRecordingScript(const std::filesystem::path& script, const std::filesystem::path& marker)
+{
+    writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() + ".tmp'\n"
+                       "echo \"ppid=$PPID\" >> '" + marker.string() + ".tmp'\n"
+                       "mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms(0755));
+}
+
+// Waits up to ten seconds for a marker file and returns its content ("" if none came).
+inline std::string waitForMarker(const std::filesystem::path& marker)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return readBytes(marker);
+}
+
+// Puts a recording "wine" first on PATH for its lifetime.
+class StandInWine {
+public:
+    explicit StandInWine(const TempFolder& folder) : marker_(folder / "wine.marker")
+    {
+        writeRecordingScript(folder / "bin" / "wine", marker_);
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((folder / "bin").string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~StandInWine() { setenv("PATH", oldPath_.c_str(), 1); }
+    const std::filesystem::path& marker() const { return marker_; }
+
+private:
+    std::filesystem::path marker_;
+    std::string oldPath_;
+};
+
+}  // namespace kovrel::testing

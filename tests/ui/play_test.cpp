@@ -1,0 +1,159 @@
+#include "support/main_window_fixture.h"
+#include "support/process_fixture.h"
+#include "ui/kovrel_application.h"
+
+using namespace kovrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game installation in a temporary folder: native games are recording
+// scripts, Windows ones are started through the recording stand-in wine.
+struct Installation {
+    TempFolder folder;
+    StandInWine wine{folder};
+    fs::path path(const QString& relative) const { return folder / relative.toStdString(); }
+
+    void game(const QString& relative)
+    {
+        const fs::path file = path(relative);
+        if (relative.endsWith(QLatin1String(".exe")))
+            writeBytes(file, "MZ");
+        else
+            writeRecordingScript(file, folder / "native.marker");
+    }
+
+    void settings(const QString& wowpath, const QString& preloader, const QString& alt)
+    {
+        writeBytes(folder / "kovrel.ini",
+                   "[main]\r\nwowpath=" + (wowpath.isEmpty() ? std::string() : path(wowpath).string()) +
+                       "\r\n[Realm]\r\nAddress=127.0.0.1:3724\r\nPreloader=" +
+                       (preloader.isEmpty() ? std::string() : path(preloader).string()) +
+                       "\r\nAltPath=" + (alt.isEmpty() ? std::string() : path(alt).string()) + "\r\n");
+    }
+
+    // The first line a started program recorded: its own path (wine: the file it was given).
+    QString started() const
+    {
+        for (const auto& marker : {folder / "native.marker", wine.marker()}) {
+            if (!fs::exists(marker))
+                continue;
+            const std::string lines = readBytes(marker);
+            const auto first = lines.find('\n');
+            const std::string self = lines.substr(0, first);
+            const std::string rest = lines.substr(first + 1);
+            return QString::fromStdString(marker == wine.marker() ? rest.substr(0, rest.find('\n')) : self);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+class PlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesTheRealmlistAndStartsTheRightProgram_data()
+    {
+        QTest::addColumn<QString>("wowpath");
+        QTest::addColumn<QString>("preloader");
+        QTest::addColumn<QString>("alt");
+        QTest::addColumn<QString>("realmlistFolder");
+        QTest::addColumn<QString>("startedProgram");
+        QTest::newRow("native game") << "game/wow.sh" << "" << "" << "game" << "game/wow.sh";
+        QTest::newRow("windows game") << "game/Wow.exe" << "" << "" << "game" << "game/Wow.exe";
+        QTest::newRow("alternative path") << "game/Wow.exe" << "" << "alt/Wow.exe" << "alt" << "alt/Wow.exe";
+        QTest::newRow("preloader") << "game/Wow.exe" << "pre/loader.sh" << "" << "game" << "pre/loader.sh";
+        QTest::newRow("preloader and alternative path")
+            << "game/Wow.exe" << "pre/loader.sh" << "alt/Wow.exe" << "alt" << "pre/loader.sh";
+        QTest::newRow("blanks and shell characters")
+            << "World of $(touch x); & 'Craft'/Wow.exe" << "" << "" << "World of $(touch x); & 'Craft'"
+            << "World of $(touch x); & 'Craft'/Wow.exe";
+    }
+
+    void writesTheRealmlistAndStartsTheRightProgram()
+    {
+        QFETCH(QString, wowpath);
+        QFETCH(QString, preloader);
+        QFETCH(QString, alt);
+        QFETCH(QString, realmlistFolder);
+        QFETCH(QString, startedProgram);
+        Installation install;
+        for (const QString& file : {wowpath, preloader, alt})
+            if (!file.isEmpty())
+                install.game(file);
+        // A previous realmlist with several lines is replaced by the single line.
+        writeBytes(install.path(realmlistFolder) / "realmlist.wtf", "set realmlist old\r\nset patchlist old\r\n");
+        install.settings(wowpath, preloader, alt);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+
+        QCOMPARE(readBytes(install.path(realmlistFolder) / "realmlist.wtf"), std::string("set realmlist 127.0.0.1:3724"));
+        if (realmlistFolder != QLatin1String("game"))
+            QVERIFY(!fs::exists(install.path(QStringLiteral("game")) / "realmlist.wtf"));
+        QTRY_COMPARE(install.started(), QString::fromStdString(install.path(startedProgram).string()));
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(!program.mainForm->isVisible());
+        program.finish();
+        QVERIFY(readBytes(install.folder / "kovrel.ini").find("FullInfo=0") != std::string::npos);
+        QVERIFY(!fs::exists(install.folder / "x"));
+    }
+
+    void aMissingGameTouchesNothing()
+    {
+        Installation install;
+        install.settings(QStringLiteral("game/Wow.exe"), QString(), QString());
+        writeBytes(install.path(QStringLiteral("game")) / "realmlist.wtf", "set realmlist kept\r\n");
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QString::fromStdString(install.path(QStringLiteral("game/Wow.exe")).string()) +
+                             QStringLiteral(" does not exist!")});
+        QCOMPARE(dialogs.messages.front().caption, QStringLiteral("Kovrel 1.04"));
+        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"), std::string("set realmlist kept\r\n"));
+        QVERIFY(program.mainForm->isVisible());
+    }
+
+    void aFailedStartKeepsTheWindowOpen()
+    {
+        Installation install;
+        install.game(QStringLiteral("game/Wow.exe"));
+        writeBytes(install.path(QStringLiteral("pre/readme.txt")), "not a program");
+        install.settings(QStringLiteral("game/Wow.exe"), QStringLiteral("pre/readme.txt"), QString());
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Unable to execute WoW or preloader/C-D.")});
+        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"), std::string("set realmlist 127.0.0.1:3724"));
+        QVERIFY(program.mainForm->isVisible());
+        QVERIFY(!fs::exists(install.wine.marker()));
+    }
+
+    void anUnwritableRealmlistStopsBeforeAnythingStarts()
+    {
+        Installation install;
+        install.game(QStringLiteral("game/wow.sh"));
+        fs::create_directory(install.path(QStringLiteral("game")) / "realmlist.wtf");
+        install.settings(QStringLiteral("game/wow.sh"), QString(), QString());
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+        const std::string file = (install.path(QStringLiteral("game")) / "realmlist.wtf").string();
+        QCOMPARE(dialogs.texts(), QStringList{QString::fromStdString("Unable to write " + file + ": Is a directory")});
+        QCOMPARE(dialogs.messages.front().icon, kovrel::ui::MessageIcon::Error);
+        QTest::qWait(100);
+        QVERIFY(!fs::exists(install.folder / "native.marker"));
+        QVERIFY(program.mainForm->isVisible());
+    }
+};
+
+KOVREL_TEST_MAIN(PlayTest)
+#include "play_test.moc"
