@@ -333,7 +333,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (watched != ui->ServerList)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
-        guarded([this] { ServerListClick(); })();  // ServerListEnter
+        // The list "gains the focus" when the focus moves to it inside the window,
+        // not when the window itself is activated again or a popup closes.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!selectionHandled_ || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))
+            guarded([this] { ServerListClick(); })();  // ServerListEnter
         return false;
     }
     if (event->type() != QEvent::KeyPress)

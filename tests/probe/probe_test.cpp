@@ -1,0 +1,257 @@
+#include "probe/address_parts.h"
+#include "probe/host_lookup.h"
+#include "support/loopback_servers.h"
+#include "support/main_window_fixture.h"
+#include "ui/kovrel_application.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace kovrel::testing;
+using namespace kovrel::probe;
+
+namespace {
+
+// A settings file listing the given servers by address, named S0, S1, ...
+void writeServers(const TempFolder& folder, const std::vector<std::string>& addresses)
+{
+    std::string bytes = "[main]\r\nwowpath=\r\n";
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        bytes += "[S" + std::to_string(i) + "]\r\nAddress=" + addresses[i] + "\r\n";
+    writeBytes(folder / "kovrel.ini", bytes);
+}
+
+std::string loopback(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+void select(ProgramUnderTest& program, int row)
+{
+    QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
+                      program.list()->visualItemRect(program.list()->item(row)).center());
+}
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+constexpr int kLongTimeout = 120000;  // longer than any test waits: what shows did not come from the timeout
+
+}  // namespace
+
+class ProbeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setHostResolver({}); }
+
+    void addressesSplitAtTheLastColon_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("no port") << "192.0.2.10" << "192.0.2.10" << 3724;
+        QTest::newRow("port") << "192.0.2.10:80" << "192.0.2.10" << 80;
+        QTest::newRow("several colons") << "a:b:80" << "a:b" << 80;
+        QTest::newRow("minus one means none") << "realm:-1" << "realm:-1" << 3724;
+        QTest::newRow("modulo 65536") << "realm:65616" << "realm" << 80;
+        QTest::newRow("negative") << "realm:-2" << "realm" << 65534;
+        QTest::newRow("hexadecimal") << "realm:$50" << "realm" << 80;
+        QTest::newRow("0x") << "realm:0x50" << "realm" << 80;
+        QTest::newRow("leading blank and sign") << "realm: +80" << "realm" << 80;
+    }
+
+    void addressesSplitAtTheLastColon()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const Endpoint endpoint = endpointOf(address.toStdString());
+        QCOMPARE(QString::fromStdString(endpoint.host), host);
+        QCOMPARE(int(endpoint.port), port);
+    }
+
+    void portsThatAreNoIntegersAreRefused()
+    {
+        for (const auto& [address, message] : {std::pair{"host:abc", "'abc' is not a valid integer value"},
+                                               std::pair{"host:", "'' is not a valid integer value"},
+                                               std::pair{"host:80 ", "'80 ' is not a valid integer value"}}) {
+            try {
+                SplitPort(address);
+                QFAIL(address);
+            } catch (const ConversionError& error) {
+                QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(message));
+            }
+        }
+        QCOMPARE(SplitPort("no colon"), -1);
+        QCOMPARE(QString::fromStdString(SplitHost("no colon")), QStringLiteral("no colon"));
+        QVERIFY_THROWS_EXCEPTION(std::length_error, endpointOf(std::string(256, 'a')));
+    }
+
+    void onlineRefusedAndUnanswered()
+    {
+        QTcpServer accepting;
+        QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        UnansweringServer unanswering;
+        TempFolder folder;
+        writeServers(folder, {loopback(accepting.serverPort()), loopback(refusedPort()), loopback(unanswering.port())});
+        ProgramUnderTest program(folder / "kovrel.ini", 300);
+        QVERIFY(program.show());
+
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QVERIFY(accepting.hasPendingConnections() || accepting.waitForNewConnection(1000));
+        QTcpSocket* seen = accepting.nextPendingConnection();
+        QVERIFY(seen->bytesAvailable() == 0 && !seen->waitForReadyRead(200));  // nothing is sent
+
+        select(program, 1);
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+        QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+        select(program, 2);
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+    }
+
+    void aRefusedPortIsOfflineAtOnceNotAfterTheTimeout()
+    {
+        TempFolder folder;
+        writeServers(folder, {loopback(refusedPort())});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+    }
+
+    void addressesThatCannotBeProbedStayConnecting_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("port no integer") << "127.0.0.1:abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("too long") << QString(300, QLatin1Char('a'));
+    }
+
+    void addressesThatCannotBeProbedStayConnecting()
+    {
+        QFETCH(QString, address);
+        TempFolder folder;
+        writeServers(folder, {address.toStdString()});
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(folder / "kovrel.ini", 200);
+        QVERIFY(program.show());
+        QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QTest::qWait(600);  // past the timeout: nothing more shows
+        QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    void namesAreLookedUpAndBadNamesAreOffline()
+    {
+        QTcpServer accepting;
+        QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        std::vector<std::string> asked;
+        std::mutex mutex;
+        setHostResolver([&](const std::string& host) -> std::optional<QHostAddress> {
+            std::lock_guard lock(mutex);
+            asked.push_back(host);
+            if (host == "realm.test")
+                return QHostAddress(QStringLiteral("127.0.0.1"));
+            return std::nullopt;
+        });
+        TempFolder folder;
+        writeServers(folder, {"realm.test:" + std::to_string(accepting.serverPort()), "a:b:80", "a..b", "unknown.test"});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        const auto askedCount = [&] {
+            std::lock_guard lock(mutex);
+            return asked.size();
+        };
+        for (int row : {1, 2, 3}) {
+            select(program, row);
+            QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+        }
+        QTRY_COMPARE(askedCount(), size_t(2));
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+        std::lock_guard lock(mutex);
+        QCOMPARE(asked, (std::vector<std::string>{"realm.test", "unknown.test"}));  // bad names are never asked
+    }
+
+    void onlyTheNewestProbeShows()
+    {
+        QTcpServer accepting;
+        QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        auto unanswering = std::make_unique<UnansweringServer>();
+        TempFolder folder;
+        writeServers(folder, {loopback(unanswering->port()), loopback(accepting.serverPort())});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+
+        select(program, 1);
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        // The first probe's connection now fails; a live first probe would show "Offline".
+        unanswering.reset();
+        QTest::qWait(300);
+        QCOMPARE(program.status()->text(), QStringLiteral("Online"));
+    }
+
+    void manyQuickSelectionsLeaveNoThreadsBehind()
+    {
+        QTcpServer accepting;
+        QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        UnansweringServer unanswering;
+        TempFolder folder;
+        writeServers(folder, {loopback(unanswering.port()), loopback(accepting.serverPort())});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QTest::qWait(100);
+        const int threadsBefore = threadCount();
+        for (int i = 0; i < 100; ++i)
+            QTest::keyClick(program.list(), i % 2 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(program.list(), Qt::Key_Down);
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        QTRY_VERIFY(threadCount() <= threadsBefore + 1);
+    }
+
+    void closingDuringAConnectOrALookupEndsPromptly_data()
+    {
+        QTest::addColumn<bool>("lookup");
+        QTest::newRow("connect") << false;
+        QTest::newRow("name lookup") << true;
+    }
+
+    void closingDuringAConnectOrALookupEndsPromptly()
+    {
+        QFETCH(bool, lookup);
+        // A lookup that never answers until the test ends.
+        auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+        auto released = std::make_shared<bool>(false);
+        setHostResolver([gate, released](const std::string&) -> std::optional<QHostAddress> {
+            std::unique_lock lock(gate->first);
+            gate->second.wait(lock, [&] { return *released; });
+            return std::nullopt;
+        });
+        UnansweringServer unanswering;
+        TempFolder folder;
+        writeServers(folder, {lookup ? std::string("slow.test") : loopback(unanswering.port())});
+        const int threadsBefore = threadCount();
+        auto program = std::make_unique<ProgramUnderTest>(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program->show());
+        QTest::qWait(100);
+        QElapsedTimer closing;
+        closing.start();
+        program.reset();
+        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+        QCOMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
+        {
+            std::lock_guard lock(gate->first);
+            *released = true;
+        }
+        gate->second.notify_all();
+        QTRY_COMPARE(threadCount(), threadsBefore);
+    }
+};
+
+KOVREL_TEST_MAIN(ProbeTest)
+#include "probe_test.moc"
