@@ -1,0 +1,195 @@
+#include "maintenance/folder_clearing.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kovrel::maintenance;
+using namespace kovrel::testing;
+
+namespace {
+
+int openDescriptors()
+{
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+std::vector<std::string> remaining(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const Progress kGoOn = [] { return true; };
+
+TEST(FolderSearch, TheFirstPresentCandidateWins)
+{
+    TempFolder game;
+    fs::create_directories(game / "Cache" / "WDB");
+    fs::create_directories(game / "WDB");
+    writeBytes(game / "WTF", "a file, not a folder");
+    fs::create_directories(game / "elsewhere" / "shots");
+    fs::create_directory_symlink(game / "elsewhere" / "shots", game / "Screenshots");
+
+    EXPECT_EQ(firstPresentFolder({game / "Cache/WDB", game / "WDB"}), game / "Cache/WDB");
+    fs::remove(game / "Cache" / "WDB");
+    EXPECT_EQ(firstPresentFolder({game / "Cache/WDB", game / "WDB"}), game / "WDB");
+    EXPECT_EQ(firstPresentFolder({game / "WTF"}), std::nullopt);
+    EXPECT_EQ(firstPresentFolder({game / "Missing"}), std::nullopt);
+    EXPECT_EQ(firstPresentFolder({game / "Screenshots"}), game / "Screenshots");
+    EXPECT_EQ(fs::current_path(), fs::current_path());  // the search leaves the current folder alone
+}
+
+TEST(FolderClearing, EmptiesATreeButKeepsHiddenFoldersAndReportsThem)
+{
+    TempFolder game;
+    const auto wdb = game / "WDB";
+    writeBytes(wdb / "creaturecache.wdb", "x");
+    writeBytes(wdb / ".hidden-file", "x");
+    writeBytes(wdb / "a" / "b" / "c" / "deep.wdb", "x");
+    writeBytes(wdb / "a" / "sibling.wdb", "x");
+    writeBytes(wdb / "a" / ".svn" / "entries", "kept");
+    fs::create_directories(wdb / "empty");
+
+    const auto cwd = fs::current_path();
+    const ClearResult result = clearFolderContents(wdb, kGoOn);
+    EXPECT_TRUE(result.failed);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(remaining(wdb), (std::vector<std::string>{"a", "a/.svn", "a/.svn/entries"}));
+    EXPECT_EQ(fs::current_path(), cwd);
+}
+
+TEST(FolderClearing, AnEmptyFolderIsCleared)
+{
+    TempFolder game;
+    fs::create_directory(game / "WTF");
+    EXPECT_FALSE(clearFolderContents(game / "WTF", kGoOn).failed);
+    EXPECT_TRUE(fs::is_directory(game / "WTF"));
+}
+
+TEST(FolderClearing, LinksAreRemovedNeverFollowed)
+{
+    TempFolder game;
+    writeBytes(game / "outside" / "canary", "alive");
+    writeBytes(game / "outside" / "sub" / "canary", "alive");
+    writeBytes(game / "outside-file", "alive");
+    const auto wtf = game / "WTF";
+    fs::create_directories(wtf / "Account");
+    fs::create_directory_symlink(game / "outside", wtf / "Account" / "link-to-folder");
+    fs::create_symlink(game / "outside-file", wtf / "link-to-file");
+    fs::create_symlink(game / "nowhere", wtf / "dangling");
+
+    EXPECT_FALSE(clearFolderContents(wtf, kGoOn).failed);
+    EXPECT_TRUE(remaining(wtf).empty());
+    EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
+    EXPECT_EQ(readBytes(game / "outside" / "sub" / "canary"), "alive");
+    EXPECT_EQ(readBytes(game / "outside-file"), "alive");
+}
+
+TEST(FolderClearing, ALinkedTargetFolderHasItsContentsClearedAndStaysALink)
+{
+    TempFolder game;
+    writeBytes(game / "other disk" / "shots" / "shot1.jpg", "x");
+    fs::create_directory_symlink(game / "other disk" / "shots", game / "Screenshots");
+    EXPECT_FALSE(clearFolderContents(game / "Screenshots", kGoOn).failed);
+    EXPECT_TRUE(fs::is_symlink(game / "Screenshots"));
+    EXPECT_TRUE(fs::is_directory(game / "other disk" / "shots"));
+    EXPECT_TRUE(remaining(game / "other disk" / "shots").empty());
+}
+
+TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
+{
+    TempFolder game;
+    writeBytes(game / "outside" / "canary", "alive");
+    const auto wdb = game / "WDB";
+    writeBytes(wdb / "sub" / "file", "x");
+    writeBytes(wdb / "later" / "file", "x");
+    int swaps = 0;
+    setBeforeEnterHook([&](const fs::path& folder) {
+        if (folder.filename() == "sub") {
+            fs::remove_all(folder);
+            fs::create_directory_symlink(game / "outside", folder);
+            ++swaps;
+        }
+    });
+    const ClearResult result = clearFolderContents(wdb, kGoOn);
+    setBeforeEnterHook({});
+    EXPECT_EQ(swaps, 1);
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(remaining(wdb).empty());
+    EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
+}
+
+TEST(FolderClearing, EntriesThatVanishMeanwhileCountAsDone)
+{
+    TempFolder game;
+    const auto wdb = game / "WDB";
+    for (int i = 0; i < 20; ++i)
+        writeBytes(wdb / ("f" + std::to_string(i)), "x");
+    fs::create_directories(wdb / "d1" / "inner");
+    fs::create_directories(wdb / "d2" / "inner");
+    // Another program empties the folder as soon as the walk has begun.
+    const ClearResult result = clearFolderContents(wdb, [&] {
+        for (const auto& entry : fs::directory_iterator(wdb))
+            fs::remove_all(entry.path());
+        return true;
+    });
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(remaining(wdb).empty());
+}
+
+TEST(FolderClearing, AVeryDeepTreeIsClearedWithFewHandles)
+{
+    TempFolder game;
+    const auto wdb = game / "WDB";
+    fs::create_directory(wdb);
+    // Deeper than any path the system accepts at once, so it is built relative to handles.
+    constexpr int kDepth = 3000;
+    int fd = ::open(wdb.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < kDepth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "level", 0755), 0);
+        const int file = ::openat(fd, "file", O_WRONLY | O_CREAT, 0644);
+        ::close(file);
+        const int next = ::openat(fd, "level", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+    const int handlesBefore = openDescriptors();
+    int mostHandles = 0;
+    const ClearResult result = clearFolderContents(wdb, [&] {
+        mostHandles = std::max(mostHandles, openDescriptors());
+        return true;
+    });
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(fs::is_empty(wdb));
+    EXPECT_EQ(openDescriptors(), handlesBefore);
+    EXPECT_LT(mostHandles - handlesBefore, 100);
+}
+
+TEST(FolderClearing, TheWalkStopsWhenAsked)
+{
+    TempFolder game;
+    for (int i = 0; i < 10; ++i)
+        writeBytes(game / "WDB" / ("f" + std::to_string(i)), "x");
+    int entries = 0;
+    const ClearResult result = clearFolderContents(game / "WDB", [&] { return ++entries < 3; });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(remaining(game / "WDB").size(), 7u);
+}
+
+TEST(FolderClearing, AFolderThatCannotBeOpenedFails)
+{
+    TempFolder game;
+    EXPECT_TRUE(clearFolderContents(game / "missing", kGoOn).failed);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "maintenance/folder_clearing.h"
+#include "support/main_window_fixture.h"
+#include "ui/kovrel_application.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPainter>
+
+using namespace kovrel::testing;
+using kovrel::ui::MessageAnswer;
+using kovrel::ui::MessageButtons;
+using kovrel::ui::MessageIcon;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kConfirmWdb = QStringLiteral(
+    "In the WDB folder is stored the game cache. If you clear it, the game will try to create it again, which may "
+    "cause a little data transmission rise when playing.\r\rAre you sure?");
+const QString kConfirmWtf = QStringLiteral(
+    "In the WTF folder is stored all the game and addons configuration. This configuration will be lost.\r\rAre you "
+    "sure?");
+const QString kConfirmScreenshots =
+    QStringLiteral("Really delete all ingame screenshots stored in the Screenshots folder?");
+const QString kCleared = QStringLiteral("Folder was cleared.");
+const QString kFailed = QStringLiteral("An error occured when deleting.");
+const QString kNotFound = QStringLiteral("Path not found. Folder probably does not exist.");
+
+QList<QAction*> menuItems(const ProgramUnderTest& program) { return program.mainForm->popupMenu()->actions(); }
+
+// A game folder and a settings file whose "wowpath" points into it.
+struct Game {
+    TempFolder folder;
+    fs::path dir() const { return folder / "World of Warcraft"; }
+    void settings(bool withWowpath, const std::string& alt = {})
+    {
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=" + (withWowpath ? (dir() / "Wow.exe").string() : "") +
+                                              "\r\n[Realm]\r\nAddress=127.0.0.1:1\r\nAltPath=" + alt + "\r\n");
+    }
+};
+
+}  // namespace
+
+class OptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuCommandsNeedAGamePath_data()
+    {
+        QTest::addColumn<bool>("wowpath");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("game path set") << true << true;
+        QTest::newRow("only an alternative path") << false << false;
+    }
+
+    void menuCommandsNeedAGamePath()
+    {
+        QFETCH(bool, wowpath);
+        QFETCH(bool, enabled);
+        Game game;
+        game.settings(wowpath, "/alt/Wow.exe");
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QCursor::setPos(500, 300);
+        QTest::mouseClick(program.find<QToolButton>("optbtn"), Qt::LeftButton);
+        QMenu* menu = program.mainForm->popupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        const auto items = menuItems(program);
+        QCOMPARE(items.size(), 4);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(items[i]->isEnabled(), enabled);
+        // The menu's top edge is at the cursor, centred on it.
+        QCOMPARE(menu->geometry().top(), QCursor::pos().y());
+        QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);
+        menu->close();
+    }
+
+    void theHeaderIsDrawnWhiteOnBlue()
+    {
+        QImage image(200, 24, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.setFont(QFont(QStringLiteral("Arial"), 9));
+            kovrel::ui::TMainForm::DalsiMoznostiDrawItem(painter, QRect(10, 2, 180, 20),
+                                                         QStringLiteral("Additional options"));
+        }
+        QCOMPARE(image.pixelColor(10, 2), QColor(0, 100, 200));
+        QCOMPARE(image.pixelColor(189, 21), QColor(0, 100, 200));
+        QCOMPARE(image.pixelColor(5, 12), QColor(Qt::black));  // nothing outside the item
+        // Light text, centred: the box of the text's pixels has the item's middle at its own.
+        QRect text;
+        for (int y = 2; y < 22; ++y)
+            for (int x = 10; x < 190; ++x)
+                if (image.pixelColor(x, y).red() > 128)
+                    text |= QRect(x, y, 1, 1);
+        QVERIFY(text.width() > 60);
+        QVERIFY2(qAbs(text.center().x() - 100) <= 2, qPrintable(QString::number(text.center().x())));
+        QVERIFY2(qAbs(text.center().y() - 12) <= 3, qPrintable(QString::number(text.center().y())));
+    }
+
+    void clearingTheCachePrefersCacheWdb()
+    {
+        Game game;
+        writeBytes(game.dir() / "Cache" / "WDB" / "enUS" / "itemcache.wdb", "x");
+        writeBytes(game.dir() / "WDB" / "old.wdb", "kept");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes};
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        menuItems(program)[1]->trigger();
+
+        QCOMPARE(dialogs.messages.size(), size_t(2));
+        QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Confirmation"));
+        QCOMPARE(dialogs.messages[0].text, kConfirmWdb);
+        QCOMPARE(dialogs.messages[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(dialogs.messages[0].icon, MessageIcon::Question);
+        QCOMPARE(dialogs.messages[1].caption, QStringLiteral("Information"));
+        QCOMPARE(dialogs.messages[1].text, kCleared);
+        QCOMPARE(dialogs.messages[1].icon, MessageIcon::Information);
+        QVERIFY(fs::is_empty(game.dir() / "Cache" / "WDB"));
+        QCOMPARE(readBytes(game.dir() / "WDB" / "old.wdb"), std::string("kept"));
+        QCOMPARE(kovrel::ui::displayText(kConfirmWtf).count(QStringLiteral("\n\n")), 1);
+    }
+
+    void eachCommandClearsItsFolder_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("WDB only") << 1 << "WDB" << kConfirmWdb;
+        QTest::newRow("WTF") << 2 << "WTF" << kConfirmWtf;
+        QTest::newRow("Screenshots") << 3 << "Screenshots" << kConfirmScreenshots;
+    }
+
+    void eachCommandClearsItsFolder()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, folder);
+        QFETCH(QString, confirmation);
+        Game game;
+        const fs::path target = game.dir() / folder.toStdString();
+        writeBytes(target / "sub" / "file", "x");
+        writeBytes(game.dir() / "Wow.exe", "MZ");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+
+        menuItems(program)[item]->trigger();  // answered No
+        QCOMPARE(dialogs.texts(), QStringList{confirmation});
+        QVERIFY(fs::exists(target / "sub" / "file"));
+
+        dialogs.answers = {MessageAnswer::Yes};
+        menuItems(program)[item]->trigger();
+        QCOMPARE(dialogs.texts().last(), kCleared);
+        QVERIFY(fs::is_empty(target));
+        QVERIFY(fs::exists(game.dir() / "Wow.exe"));
+    }
+
+    void missingFoldersAndFailuresAreReported()
+    {
+        Game game;
+        writeBytes(game.dir() / "WTF" / "Account" / ".kept" / "config.wtf", "x");
+        writeBytes(game.dir() / "WTF" / "Config.wtf", "x");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+
+        menuItems(program)[3]->trigger();
+        QCOMPARE(dialogs.texts().last(), kNotFound);
+        QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));
+        QCOMPARE(dialogs.messages.back().icon, MessageIcon::Error);
+
+        menuItems(program)[2]->trigger();
+        QCOMPARE(dialogs.texts().last(), kFailed);
+        QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));
+        QVERIFY(fs::exists(game.dir() / "WTF" / "Account" / ".kept" / "config.wtf"));
+        QVERIFY(!fs::exists(game.dir() / "WTF" / "Config.wtf"));
+    }
+
+    void theAlternativePathChoosesTheGameFolder()
+    {
+        Game game;
+        writeBytes(game.dir() / "WTF" / "main.wtf", "kept");
+        writeBytes(game.folder / "alt" / "WTF" / "alt.wtf", "x");
+        game.settings(true, (game.folder / "alt" / "Wow.exe").string());
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes};
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        menuItems(program)[2]->trigger();
+        QCOMPARE(dialogs.texts().last(), kCleared);
+        QVERIFY(fs::is_empty(game.folder / "alt" / "WTF"));
+        QCOMPARE(readBytes(game.dir() / "WTF" / "main.wtf"), std::string("kept"));
+    }
+
+    void anotherClearDuringAWalkAndClosingDuringOne()
+    {
+        Game game;
+        writeBytes(game.dir() / "WDB" / "a" / "file", "x");
+        writeBytes(game.dir() / "WDB" / "b" / "file", "x");
+        writeBytes(game.dir() / "WTF" / "c" / "file", "x");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+        auto program = std::make_unique<ProgramUnderTest>(game.folder / "kovrel.ini");
+        QVERIFY(program->show());
+
+        bool nested = false;
+        kovrel::maintenance::setBeforeEnterHook([&](const fs::path&) {
+            if (!std::exchange(nested, true))
+                menuItems(*program)[2]->trigger();
+        });
+        menuItems(*program)[1]->trigger();
+        QCOMPARE(dialogs.texts(), (QStringList{kConfirmWdb, kConfirmWtf, kCleared, kCleared}));
+        QVERIFY(fs::is_empty(game.dir() / "WDB"));
+        QVERIFY(fs::is_empty(game.dir() / "WTF"));
+
+        // Closing the window during a walk ends it without a result message.
+        writeBytes(game.dir() / "WDB" / "a" / "file", "x");
+        writeBytes(game.dir() / "WDB" / "b" / "file", "x");
+        dialogs.messages.clear();
+        dialogs.answers = {MessageAnswer::Yes};
+        kovrel::maintenance::setBeforeEnterHook([&](const fs::path&) { program->mainForm->close(); });
+        menuItems(*program)[1]->trigger();
+        kovrel::maintenance::setBeforeEnterHook({});
+        QCOMPARE(dialogs.texts(), QStringList{kConfirmWdb});
+        QVERIFY(!program->mainForm->isVisible());
+        program.reset();
+        QVERIFY(readBytes(game.folder / "kovrel.ini").find("FullInfo=0") != std::string::npos);
+    }
+
+    void englishCaptionsAfterStartUp_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        const std::pair<const char*, const char*> table[] = {
+            {"addbtn", "&Add server..."},       {"rembtn", "Rem&ove"},
+            {"editbtn", "&Edit..."},            {"pathbtn", "Cha&nge..."},
+            {"playbtn", "&Play!"},              {"wowcestal", "Path to WoW:"},
+            {"GroupBox1", "Server"},            {"Label1", "Status:"},
+            {"wowadresal", "Server adress"},    {"prell", "Preloader/C-D"},
+            {"popisl", "Server comments:"},     {"altl", "Alternative WoW location:"},
+            {"menu 0", "Additional options"},   {"menu 1", "Clear WDB folder"},
+            {"menu 2", "Clear WTF folder"},     {"menu 3", "Clear Screenshots folder"},
+            {"TAddForm", "Add/Edit server..."}, {"btnadd", "&Add"},
+            {"servname", "Server name:"},       {"servaddr", "Server adress:"},
+            {"servpop", "Server comments:"},    {"btnstorno", "&Cancel"},
+            {"ChPreloader", "&Uses preloader/C-D"}, {"ChAltPath", "Alternative WoW location:"},
+            {"btnsetprel", "&Search..."},       {"btnsetaltpath", "&Search..."},
+            {"TMainForm", "Kovrel 1.04"},       {"prelpathl", "Preloader/C-D:"},
+        };
+        for (const auto& [control, caption] : table)
+            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(caption);
+    }
+
+    void englishCaptionsAfterStartUp()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+        TempFolder folder;
+        ProgramUnderTest program(folder / "kovrel.ini");
+        QString shown;
+        if (control.startsWith(QLatin1String("menu ")))
+            shown = menuItems(program)[control.mid(5).toInt()]->text();
+        else if (control == QLatin1String("TMainForm"))
+            shown = program.mainForm->windowTitle();
+        else if (control == QLatin1String("TAddForm"))
+            shown = program.addForm->windowTitle();
+        else if (auto* button = program.find<QAbstractButton>(control.toLatin1().constData()))
+            shown = button->text();
+        else if (auto* label = program.find<QLabel>(control.toLatin1().constData()))
+            shown = label->text();
+        else if (auto* box = program.find<QGroupBox>(control.toLatin1().constData()))
+            shown = box->title();
+        QCOMPARE(shown, caption);
+    }
+};
+
+KOVREL_TEST_MAIN(OptionsTest)
+#include "options_test.moc"
