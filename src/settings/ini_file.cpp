@@ -3,6 +3,7 @@
 #include "file_replace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -74,6 +75,20 @@ std::optional<std::string_view> entryKey(std::string_view line)
     return key;
 }
 
+// Where the line starting at pos ends (its CR or LF), npos for the last line
+// without a line end. memchr keeps this fast on large files.
+std::size_t lineEnd(std::string_view bytes, std::size_t pos)
+{
+    const char* begin = bytes.data() + pos;
+    const std::size_t rest = bytes.size() - pos;
+    const void* lf = std::memchr(begin, '\n', rest);
+    const std::size_t untilLf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
+    const void* cr = std::memchr(begin, '\r', untilLf);
+    if (cr)
+        return pos + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+    return lf ? pos + untilLf : std::string_view::npos;
+}
+
 }  // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
@@ -128,74 +143,119 @@ void IniFile::refresh() const
 {
     if (updateDepth_ > 0)
         return;  // the pending update is ahead of the file
-    const FileIdentity now = identifyFile(path_);
-    const FileStamp stamp{now.exists, now.size, now.mtimeNs, now.inode};
-    if (!loaded_ || !(stamp == stamp_))
-        load();
+    const FileIdentity id = identifyFile(path_);
+    const FileStamp stamp{id.exists, id.size, id.mtimeNs, id.inode};
+    if (loaded_ && stamp == stamp_)
+        return;
+    parse(readWholeFile(path_));
+    stamp_ = stamp;
 }
 
-void IniFile::load() const
+void IniFile::parse(std::string bytes) const
 {
-    const FileIdentity id = identifyFile(path_);
-    const std::string bytes = readWholeFile(path_);
-    stamp_ = {id.exists, id.size, id.mtimeNs, id.inode};
-    sections_.clear();
-    sections_.push_back(Section{});
+    source_ = std::move(bytes);
+    owned_.clear();
+    lines_.clear();
+    headers_.clear();
+    lines_.reserve(source_.size() / 16 + 16);  // about one line in 16 bytes
 
+    const std::string_view all(source_);
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const auto end = bytes.find_first_of("\r\n", pos);
-        const std::string_view line =
-            std::string_view(bytes).substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (end == std::string::npos)
-            pos = bytes.size();
-        else
-            pos = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
+    while (pos < all.size()) {
+        const std::size_t end = lineEnd(all, pos);
+        const std::size_t length = (end == std::string_view::npos ? all.size() : end) - pos;
+        const std::string_view line = all.substr(pos, length);
 
-        if (const auto name = headerName(line)) {
-            sections_.push_back(Section{true, std::string(*name), std::string(line), {}});
+        Line record;
+        record.offset = pos;
+        record.length = static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
+        if (const auto header = headerName(line)) {
+            record.kind = Line::Header;
+            record.nameOffset = static_cast<std::uint32_t>(header->data() - line.data());
+            record.nameLength = static_cast<std::uint32_t>(header->size());
+            headers_.push_back(lines_.size());
         } else if (const auto key = entryKey(line)) {
-            sections_.back().lines.push_back(Line{std::string(line), true, std::string(*key)});
-        } else {
-            sections_.back().lines.push_back(Line{std::string(line), false, {}});
+            record.kind = Line::Entry;
+            record.nameOffset = static_cast<std::uint32_t>(key->data() - line.data());
+            record.nameLength = static_cast<std::uint32_t>(key->size());
         }
+        lines_.push_back(record);
+
+        if (end == std::string_view::npos)
+            break;
+        pos = end + ((all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2 : 1);
     }
     loaded_ = true;
 }
 
-IniFile::Section* IniFile::findSection(std::string_view name) const
+std::string_view IniFile::text(const Line& line) const
 {
-    refresh();
-    for (auto& section : sections_)
-        if (section.hasHeader && equalsIgnoreCase(section.name, name))
-            return &section;
-    return nullptr;
+    if (line.owned)
+        return owned_[line.offset];
+    return std::string_view(source_).substr(line.offset, line.length);
 }
 
-IniFile::Section& IniFile::ensureSection(std::string_view name)
+std::string_view IniFile::name(const Line& line) const
 {
-    if (Section* found = findSection(name))
-        return *found;
-    const std::string header = "[" + std::string(name) + "]";
-    sections_.push_back(Section{true, std::string(name), header, {}});
-    return sections_.back();
+    return text(line).substr(line.nameOffset, line.nameLength);
+}
+
+std::optional<std::size_t> IniFile::findSection(std::string_view section) const
+{
+    refresh();
+    for (std::size_t i = 0; i < headers_.size(); ++i)
+        if (equalsIgnoreCase(name(lines_[headers_[i]]), section))
+            return i;
+    return std::nullopt;
+}
+
+std::size_t IniFile::sectionEnd(std::size_t section) const
+{
+    return section + 1 < headers_.size() ? headers_[section + 1] : lines_.size();
+}
+
+std::optional<std::size_t> IniFile::findEntry(std::size_t section, std::string_view key) const
+{
+    for (std::size_t i = headers_[section] + 1; i < sectionEnd(section); ++i)
+        if (lines_[i].kind == Line::Entry && equalsIgnoreCase(name(lines_[i]), key))
+            return i;
+    return std::nullopt;
+}
+
+IniFile::Line IniFile::ownedLine(std::string text, Line::Kind kind, std::size_t nameLength)
+{
+    Line line;
+    line.owned = true;
+    line.offset = owned_.size();
+    line.length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    line.kind = kind;
+    line.nameOffset = kind == Line::Header ? 1 : 0;
+    line.nameLength = static_cast<std::uint32_t>(nameLength);
+    owned_.push_back(std::move(text));
+    return line;
+}
+
+void IniFile::insertLine(std::size_t at, Line line)
+{
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+    for (auto& header : headers_)
+        if (header >= at)
+            ++header;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key) const
 {
-    const Section* found = findSection(section);
+    const auto found = findSection(section);
     if (!found)
         return {};
-    for (const auto& line : found->lines) {
-        if (!line.isEntry || !equalsIgnoreCase(line.key, key))
-            continue;
-        std::string_view value = trimBlanks(std::string_view(line.text).substr(line.text.find('=') + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        return std::string(value.substr(0, kMaxValueLength));
-    }
-    return {};
+    const auto entry = findEntry(*found, key);
+    if (!entry)
+        return {};
+    const std::string_view line = text(lines_[*entry]);
+    std::string_view value = trimBlanks(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value.substr(0, kMaxValueLength));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
@@ -204,20 +264,22 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     checkKey(key);
     checkValue(value);
     beginChange();
-    Section& target = ensureSection(section);
-    auto lastEntry = target.lines.end();
-    for (auto it = target.lines.begin(); it != target.lines.end(); ++it) {
-        if (!it->isEntry)
-            continue;
-        if (equalsIgnoreCase(it->key, key)) {
-            it->text = it->key + "=" + std::string(value);
-            endChange();
-            return;
-        }
-        lastEntry = it;
+    const auto found = findSection(section);
+    if (!found) {
+        headers_.push_back(lines_.size());
+        lines_.push_back(ownedLine("[" + std::string(section) + "]", Line::Header, section.size()));
+        lines_.push_back(ownedLine(std::string(key) + "=" + std::string(value), Line::Entry, key.size()));
+    } else if (const auto entry = findEntry(*found, key)) {
+        // The key keeps the spelling it has in the file.
+        const std::string stored(name(lines_[*entry]));
+        lines_[*entry] = ownedLine(stored + "=" + std::string(value), Line::Entry, stored.size());
+    } else {
+        std::size_t at = headers_[*found] + 1;
+        for (std::size_t i = at; i < sectionEnd(*found); ++i)
+            if (lines_[i].kind == Line::Entry)
+                at = i + 1;
+        insertLine(at, ownedLine(std::string(key) + "=" + std::string(value), Line::Entry, key.size()));
     }
-    const auto at = lastEntry == target.lines.end() ? target.lines.begin() : std::next(lastEntry);
-    target.lines.insert(at, Line{std::string(key) + "=" + std::string(value), true, std::string(key)});
     endChange();
 }
 
@@ -234,19 +296,22 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 bool IniFile::SectionExists(std::string_view section) const
 {
-    const Section* found = findSection(section);
-    return found && std::any_of(found->lines.begin(), found->lines.end(),
-                                [](const Line& line) { return line.isEntry; });
+    const auto found = findSection(section);
+    if (!found)
+        return false;
+    for (std::size_t i = headers_[*found] + 1; i < sectionEnd(*found); ++i)
+        if (lines_[i].kind == Line::Entry)
+            return true;
+    return false;
 }
 
 std::vector<std::string> IniFile::ListSections() const
 {
     refresh();
     std::vector<std::string> names;
-    names.reserve(sections_.size());
-    for (const auto& section : sections_)
-        if (section.hasHeader)
-            names.push_back(section.name);
+    names.reserve(headers_.size());
+    for (const std::size_t header : headers_)
+        names.emplace_back(name(lines_[header]));
     return names;
 }
 
@@ -254,11 +319,21 @@ void IniFile::EraseSection(std::string_view section)
 {
     checkSectionName(section);
     beginChange();
-    const Section* found = findSection(section);
-    if (found)
-        sections_.erase(sections_.begin() + (found - sections_.data()));
-    else if (updateDepth_ == 0)
-        dirty_ = false;  // nothing to write
+    const auto found = findSection(section);
+    if (!found) {
+        if (updateDepth_ == 0)
+            dirty_ = false;  // nothing to write
+        endChange();
+        return;
+    }
+    const std::size_t first = headers_[*found];
+    const std::size_t count = sectionEnd(*found) - first;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
+    headers_.erase(headers_.begin() + static_cast<std::ptrdiff_t>(*found));
+    for (auto& header : headers_)
+        if (header > first)
+            header -= count;
     endChange();
 }
 
@@ -283,19 +358,17 @@ void IniFile::endChange()
 std::string IniFile::render() const
 {
     std::string out;
-    for (const auto& section : sections_) {
-        if (section.hasHeader)
-            out.append(section.headerText).append("\r\n");
-        for (const auto& line : section.lines)
-            out.append(line.text).append("\r\n");
-    }
+    out.reserve(source_.size() + 2 * lines_.size() + 256);
+    for (const auto& line : lines_)
+        out.append(text(line)).append("\r\n");
     return out;
 }
 
 void IniFile::writeOut()
 {
+    std::string bytes = render();
     try {
-        replaceFileContents(path_, render());
+        replaceFileContents(path_, bytes);
     } catch (const std::system_error&) {
         // The file keeps its previous content, and so does the store.
         dirty_ = false;
@@ -303,6 +376,8 @@ void IniFile::writeOut()
         throw WriteError("Unable to write to " + fs::absolute(path_).string());
     }
     dirty_ = false;
+    // The store now holds exactly what the file holds.
+    parse(std::move(bytes));
     const FileIdentity id = identifyFile(path_);
     stamp_ = {id.exists, id.size, id.mtimeNs, id.inode};
 }

@@ -66,16 +66,17 @@ public:
     };
 
 private:
+    // The file is kept as its bytes plus one small record a line; lines the
+    // program writes keep their text in owned_. Parsing thus allocates little,
+    // which keeps opening a list of thousands of servers cheap.
     struct Line {
-        std::string text;   // the line as read, or as it will be written
-        bool isEntry = false;
-        std::string key;    // trimmed key when isEntry
-    };
-    struct Section {
-        bool hasHeader = false;  // false only for the lines before the first header
-        std::string name;
-        std::string headerText;
-        std::vector<Line> lines;
+        enum Kind : std::uint8_t { Raw, Entry, Header };
+        std::size_t offset = 0;  // into source_, or into owned_ when owned
+        std::uint32_t length = 0;
+        std::uint32_t nameOffset = 0;  // the key of an entry, the name of a header
+        std::uint32_t nameLength = 0;
+        Kind kind = Raw;
+        bool owned = false;
     };
     struct FileStamp {
         bool exists = false;
@@ -86,16 +87,24 @@ private:
     };
 
     void refresh() const;
-    void load() const;
+    void parse(std::string bytes) const;
     void beginChange();
     void endChange();
     void writeOut();
-    Section* findSection(std::string_view name) const;
-    Section& ensureSection(std::string_view name);
+    std::string_view text(const Line& line) const;
+    std::string_view name(const Line& line) const;
+    std::optional<std::size_t> findSection(std::string_view section) const;  // index into headers_
+    std::size_t sectionEnd(std::size_t section) const;                       // line after its last
+    std::optional<std::size_t> findEntry(std::size_t section, std::string_view key) const;
+    Line ownedLine(std::string text, Line::Kind kind, std::size_t nameLength);
+    void insertLine(std::size_t at, Line line);
     std::string render() const;
 
     std::filesystem::path path_;
-    mutable std::vector<Section> sections_;
+    mutable std::string source_;
+    mutable std::vector<std::string> owned_;
+    mutable std::vector<Line> lines_;
+    mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
     mutable FileStamp stamp_;
     mutable bool loaded_ = false;
     int updateDepth_ = 0;
