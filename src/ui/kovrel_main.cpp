@@ -28,7 +28,18 @@ const char kExecutableFilter[] = "Spustitelné soubory|*.exe;*.com;*.bat";
 constexpr int kPathLabelWidth = 255;
 const QColor kGrey(128, 128, 128);
 
-QString fromLocal(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
+// Settings and paths are bytes in the system's 8-bit encoding: UTF-8 on
+// Linux, where fromUtf8 is the same conversion without the codec lookup that
+// made filling a list of thousands of servers slow.
+QString fromLocal(const std::string& bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromLocal8Bit(bytes);
+#else
+    return QString::fromUtf8(bytes);
+#endif
+}
+
 std::string toLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 void setTextColour(QLabel& label, const QColor& colour)
