@@ -120,8 +120,14 @@ bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t
 
     std::shared_ptr<PendingLookup> lookup;
     const QHostAddress literal(QString::fromStdString(host));
+    const auto connectTo = [&](const QHostAddress& address) {
+        if (connectAllowed(address))
+            socket.connectToHost(address, port);
+        else
+            ChybaKlienta();
+    };
     if (literal.protocol() == QAbstractSocket::IPv4Protocol)
-        socket.connectToHost(literal, port);
+        connectTo(literal);
     else
         lookup = PendingLookup::start(host);
 
@@ -132,7 +138,7 @@ bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t
             const auto address = lookup->result();
             lookup.reset();
             if (address)
-                socket.connectToHost(*address, port);
+                connectTo(*address);
             else
                 ChybaKlienta();
         }

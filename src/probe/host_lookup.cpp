@@ -32,8 +32,21 @@ std::optional<QHostAddress> systemLookup(const std::string& host)
 
 std::mutex resolverMutex;
 HostResolver resolverInUse;
+ConnectGuard guardInUse;
 
 }  // namespace
+
+void setConnectGuard(ConnectGuard guard)
+{
+    std::lock_guard lock(resolverMutex);
+    guardInUse = std::move(guard);
+}
+
+bool connectAllowed(const QHostAddress& address)
+{
+    std::lock_guard lock(resolverMutex);
+    return !guardInUse || guardInUse(address);
+}
 
 void setHostResolver(HostResolver resolver)
 {

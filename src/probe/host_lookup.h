@@ -18,6 +18,12 @@ using HostResolver = std::function<std::optional<QHostAddress>(const std::string
 // Replaces the system's resolver (tests); an empty function restores it.
 void setHostResolver(HostResolver resolver);
 
+// Decides which addresses a probe may connect to; tests allow loopback only.
+// An empty function (the default) allows every address.
+using ConnectGuard = std::function<bool(const QHostAddress& address)>;
+void setConnectGuard(ConnectGuard guard);
+bool connectAllowed(const QHostAddress& address);
+
 // True for a name the system could look up: labels of letters, digits, "-" and
 // "_", none empty, at most 63 characters each and 253 in all.
 bool isLookupName(const std::string& host);

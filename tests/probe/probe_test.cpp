@@ -243,7 +243,7 @@ private slots:
         closing.start();
         program.reset();
         QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
-        QCOMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
+        QTRY_COMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
         {
             std::lock_guard lock(gate->first);
             *released = true;

@@ -243,7 +243,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("binary") << binary << binary.count('[') - binary.count("\n[");
         QTest::newRow("no main") << QByteArray("[Realm]\r\nAddress=127.0.0.1\r\n") << 1;
-        QTest::newRow("huge value") << ("[main]\r\nwowpath=" + QByteArray(4 << 20, 'x') + "\r\n[R]\r\nAddress=1\r\n")
+        QTest::newRow("huge value") << ("[main]\r\nwowpath=" + QByteArray(4 << 20, 'x') + "\r\n[R]\r\nAddress=127.0.0.1:1\r\n")
                                     << 1;
         QTest::newRow("thousands of sections") << many << 3000;
     }
@@ -272,11 +272,11 @@ private slots:
         ProgramUnderTest program(ini);
         QVERIFY(program.show());
         // The file changes behind the program's back, then a server is removed.
-        writeBytes(ini, "[First realm]\r\nAddress=1\r\n[Second realm]\r\nAddress=2\r\n");
+        writeBytes(ini, "[First realm]\r\nAddress=127.0.0.1:1\r\n[Second realm]\r\nAddress=127.0.0.1:2\r\n");
         QTest::mouseClick(program.button("rembtn"), Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("List index out of bounds (-1)")});
         QCOMPARE(program.list()->count(), 2);
-        QCOMPARE(readBytes(ini), std::string("[Second realm]\r\nAddress=2\r\n"));
+        QCOMPARE(readBytes(ini), std::string("[Second realm]\r\nAddress=127.0.0.1:2\r\n"));
     }
 
     void errorsEscapingAnEventHandlerAreShownOnce()

@@ -147,6 +147,8 @@ private slots:
             QCOMPARE(listed(program), QStringList{QStringLiteral("Test realm")});
             QCOMPARE(selected(program), 0);
             QCOMPARE(program.mainForm->currentServer().address, std::string("192.0.2.10:3724"));
+            // Tests connect to loopback only: this address is refused before anything is sent.
+            QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
             QTest::mouseClick(program.find<QToolButton>("downbtn"), Qt::LeftButton);
         }
         QCOMPARE(readBytes(ini), std::string("[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
