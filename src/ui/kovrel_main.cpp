@@ -18,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace kovrel::ui {
@@ -524,7 +526,11 @@ void TMainForm::StartProbe()
     currentProbe_ = worker;
     // A stopped worker is released once it has ended.
     connect(worker, &QThread::finished, this, [this, worker] {
-        probes_.erase(std::remove(probes_.begin(), probes_.end(), worker), probes_.end());
+        // Shutdown may have released the worker already, with this call still queued.
+        const auto it = std::find(probes_.begin(), probes_.end(), worker);
+        if (it == probes_.end())
+            return;
+        probes_.erase(it);
         if (currentProbe_ == worker)
             currentProbe_ = nullptr;
         worker->deleteLater();
