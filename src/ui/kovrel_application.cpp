@@ -11,6 +11,8 @@ KovrelApplication::KovrelApplication(int& argc, char** argv) : QApplication(argc
 {
     setApplicationName(QStringLiteral("Kovrel"));
     setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    // Typing in the server list searches it; a pause this long starts a new prefix.
+    setKeyboardInputInterval(500);
 }
 
 bool KovrelApplication::notify(QObject* receiver, QEvent* event)

@@ -1,13 +1,12 @@
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -245,21 +244,13 @@ TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
     writeBytes(path, before);
     IniFile store(path);
 
-    // A file size limit makes the new content fail to fit, as a full disk would.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit tight = old;
-    tight.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &tight);
     std::string message;
     try {
+        kovrel::testing::FileSizeLimit fullDisk(64);
         SaveServer(store, "Realm", std::string(200, 'a'), "", "", "");
     } catch (const WriteError& error) {
         message = error.what();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(message, "Unable to write to " + path.string());
     EXPECT_EQ(readBytes(path), before);

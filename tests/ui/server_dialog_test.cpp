@@ -1,11 +1,10 @@
+#include "support/file_size_limit.h"
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kovrel::testing;
 namespace fs = std::filesystem;
@@ -337,16 +336,10 @@ private slots:
         QVERIFY(program.show());
         dialogs.modal = fillAndAccept({"", std::string(300, '9').c_str(), "", "", ""}, dialogs);
 
-        // A file size limit makes the new content fail to fit, as a full disk would.
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit tight = old;
-        tight.rlim_cur = std::string(kThree).size();
-        setrlimit(RLIMIT_FSIZE, &tight);
-        QTest::mouseClick(program.button("editbtn"), Qt::LeftButton);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            FileSizeLimit fullDisk(std::string(kThree).size());
+            QTest::mouseClick(program.button("editbtn"), Qt::LeftButton);
+        }
 
         QCOMPARE(dialogs.texts(), QStringList{QString::fromStdString("Unable to write to " + ini.string())});
         QCOMPARE(readBytes(ini), std::string(kThree));
