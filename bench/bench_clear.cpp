@@ -20,8 +20,9 @@ void buildTree(const fs::path& root)
 {
     for (int top = 0; top < 10; ++top) {
         for (int sub = 0; sub < 100; ++sub) {
-            const fs::path folder = sub == 0 ? root / ("top" + std::to_string(top))
-                                             : root / ("top" + std::to_string(top)) / ("sub" + std::to_string(sub));
+            const fs::path folder =
+                sub == 0 ? root / ("top" + std::to_string(top))
+                         : root / ("top" + std::to_string(top)) / ("sub" + std::to_string(sub));
             fs::create_directories(folder);
             for (int file = 0; file < 100; ++file) {
                 const int fd = ::open((folder / ("f" + std::to_string(file) + ".wdb")).c_str(),
@@ -44,13 +45,16 @@ int main()
         buildTree(tree);
         ::sync();
     };
-    const double kovrel = medianMicros(3, [&] { kovrel::maintenance::clearFolderContents(tree, [] { return true; }); },
-                                       rebuild);
+    const double kovrel = medianMicros(
+        3, [&] { kovrel::maintenance::clearFolderContents(tree, [] { return true; }); }, rebuild);
     const std::string remove = "rm -rf '" + tree.string() + "'";
-    const double rm = medianMicros(3, [&] {
-        if (std::system(remove.c_str()) != 0)
-            std::abort();
-    }, rebuild);
+    const double rm = medianMicros(
+        3,
+        [&] {
+            if (std::system(remove.c_str()) != 0)
+                std::abort();
+        },
+        rebuild);
     fs::remove_all(base);
     std::printf("| folder clearing | kovrel | reference | | ratio |\n");
     printTimeRow("clear 100,000 files in 1,000 folders", kovrel, "rm -rf of the same tree", rm);

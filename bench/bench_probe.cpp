@@ -67,8 +67,8 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     std::ofstream(folder / "kovrel.ini", std::ios::binary)
         << "[main]\r\nwowpath=\r\n[Online]\r\nAddress=127.0.0.1:" << accepting.serverPort()
-        << "\r\n[Refused]\r\nAddress=127.0.0.1:" << refused << "\r\n[Silent]\r\nAddress=127.0.0.1:"
-        << unanswering.port() << "\r\n";
+        << "\r\n[Refused]\r\nAddress=127.0.0.1:" << refused
+        << "\r\n[Silent]\r\nAddress=127.0.0.1:" << unanswering.port() << "\r\n";
 
     double toOnline = 0, toOffline = 0;
     {
@@ -76,20 +76,26 @@ int main(int argc, char** argv)
         ui::TMainForm form(folder / "kovrel.ini", addForm);
         form.show();
         waitForStatus(form, QStringLiteral("Online"));
-        toOffline = medianMicros(31, [&] {
-            select(form, 1);
-            waitForStatus(form, QStringLiteral("Offline"));
-        }, [&] {
-            select(form, 0);
-            waitForStatus(form, QStringLiteral("Online"));
-        });
-        toOnline = medianMicros(31, [&] {
-            select(form, 0);
-            waitForStatus(form, QStringLiteral("Online"));
-        }, [&] {
-            select(form, 1);
-            waitForStatus(form, QStringLiteral("Offline"));
-        });
+        toOffline = medianMicros(
+            31,
+            [&] {
+                select(form, 1);
+                waitForStatus(form, QStringLiteral("Offline"));
+            },
+            [&] {
+                select(form, 0);
+                waitForStatus(form, QStringLiteral("Online"));
+            });
+        toOnline = medianMicros(
+            31,
+            [&] {
+                select(form, 0);
+                waitForStatus(form, QStringLiteral("Online"));
+            },
+            [&] {
+                select(form, 1);
+                waitForStatus(form, QStringLiteral("Offline"));
+            });
     }
     const double connectOnline = bareConnectMicros(accepting.serverPort());
     const double connectRefused = bareConnectMicros(refused);

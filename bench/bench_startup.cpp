@@ -2,7 +2,6 @@
 // with 10 and with 10,000 servers, beside a minimal Qt Widgets program.
 #include "bench_table.h"
 
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,13 +28,15 @@ Run runOnce(const std::string& program, const std::string& settings)
         std::abort();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::string started = std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    const std::string started =
+        std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(output[1], 1);
         ::close(output[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(program.c_str(), program.c_str(), started.c_str(), settings.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), started.c_str(), settings.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(output[1]);
@@ -84,7 +85,8 @@ std::string settingsWith(const fs::path& folder, int servers)
 int main(int, char** argv)
 {
     const fs::path here = fs::path(argv[0]).parent_path();
-    const fs::path folder = fs::temp_directory_path() / ("kovrel-bench-startup-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("kovrel-bench-startup-" + std::to_string(::getpid()));
     const std::string kovrel = (here / "startup_kovrel").string();
     const std::string minimal = (here / "startup_minimal").string();
 
@@ -97,8 +99,8 @@ int main(int, char** argv)
         const Run measured = median(kovrel, settings);
         const std::string what = std::to_string(servers) + " servers";
         printTimeRow("start-up, " + what, measured.micros, "minimal Qt Widgets window", reference.micros);
-        printRow("peak memory, " + what, std::to_string(measured.peakKiB / 1024) + " MiB", "minimal Qt Widgets window",
-                 std::to_string(reference.peakKiB / 1024) + " MiB",
+        printRow("peak memory, " + what, std::to_string(measured.peakKiB / 1024) + " MiB",
+                 "minimal Qt Widgets window", std::to_string(reference.peakKiB / 1024) + " MiB",
                  double(measured.peakKiB) / double(reference.peakKiB));
     }
     fs::remove_all(folder);

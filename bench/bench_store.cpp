@@ -4,9 +4,9 @@
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
@@ -24,7 +24,9 @@ int main()
     for (int i = 0; i < 10000; ++i)
         bytes += "[Server " + std::to_string(i) + "]\r\nAddress=192.0.2." + std::to_string(i % 250) +
                  ":3724\r\nPreloader=\r\nAltPath=\r\nComments=Server number " + std::to_string(i) + "\r\n";
-    { std::ofstream(ini, std::ios::binary) << bytes; }
+    {
+        std::ofstream(ini, std::ios::binary) << bytes;
+    }
     constexpr int kRuns = 21;
 
     const double read = medianMicros(kRuns, [&] {
@@ -47,9 +49,8 @@ int main()
     (void)ListServerNames(store);
     TWoWServer server;
     const double load = medianMicros(kRuns, [&] { LoadServer(store, "Server 5000", server); });
-    const double save = medianMicros(kRuns, [&] {
-        SaveServer(store, "Server 5000", "192.0.2.1:3724", "edited", "", "");
-    });
+    const double save =
+        medianMicros(kRuns, [&] { SaveServer(store, "Server 5000", "192.0.2.1:3724", "edited", "", ""); });
     const double erase = medianMicros(
         kRuns, [&] { EraseServer(store, "Server 9999"); },
         [&] { SaveServer(store, "Server 9999", "192.0.2.1:3724", "", "", ""); });

@@ -12,7 +12,8 @@
 namespace kovrel::bench {
 
 // The median of several runs, in microseconds.
-inline double medianMicros(int runs, const std::function<void()>& work, const std::function<void()>& reset = {})
+inline double medianMicros(int runs, const std::function<void()>& work,
+                           const std::function<void()>& reset = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -20,7 +21,8 @@ inline double medianMicros(int runs, const std::function<void()>& work, const st
             reset();
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -47,7 +49,8 @@ inline void printRow(const std::string& figure, const std::string& value, const 
     std::fflush(stdout);
 }
 
-inline void printTimeRow(const std::string& figure, double micros, const std::string& reference, double refMicros)
+inline void printTimeRow(const std::string& figure, double micros, const std::string& reference,
+                         double refMicros)
 {
     printRow(figure, formatMicros(micros), reference, formatMicros(refMicros), micros / refMicros);
 }

@@ -1,10 +1,10 @@
 // The program block of kovrel, ending at the first paint of the main window:
 // prints the microseconds since the monotonic time given as the first argument.
+#include "startup_probe.h"
 #include "ui/kovrel_add.h"
 #include "ui/kovrel_application.h"
 #include "ui/kovrel_loc.h"
 #include "ui/kovrel_main.h"
-#include "startup_probe.h"
 
 int main(int argc, char** argv)
 {

@@ -26,14 +26,16 @@ bool displayAvailable()
 int main(int argc, char** argv)
 {
     if (!displayAvailable()) {
-        std::fputs("kovrel: no display found; run it as  xvfb-run -s '-screen 0 1024x768x24' kovrel\n", stderr);
+        std::fputs("kovrel: no display found; run it as  xvfb-run -s '-screen 0 1024x768x24' kovrel\n",
+                   stderr);
         return 1;
     }
     kovrel::ui::KovrelApplication app(argc, argv);
 
     // The settings live beside the executable, wherever it was started from.
     const std::filesystem::path settings =
-        std::filesystem::path(QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath()) / "kovrel.ini";
+        std::filesystem::path(QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath()) /
+        "kovrel.ini";
 
     kovrel::ui::TAddForm addForm;
     kovrel::ui::TMainForm mainForm(settings, addForm);

@@ -16,11 +16,17 @@ namespace {
 
 std::function<void(const fs::path&)> beforeEnterHook;
 
-bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+bool isHidden(const std::string& name)
+{
+    return !name.empty() && name.front() == '.';
+}
 
 }  // namespace
 
-void setBeforeEnterHook(std::function<void(const fs::path&)> hook) { beforeEnterHook = std::move(hook); }
+void setBeforeEnterHook(std::function<void(const fs::path&)> hook)
+{
+    beforeEnterHook = std::move(hook);
+}
 
 #ifdef _WIN32
 
@@ -177,7 +183,10 @@ private:
 // through ".." on the way back up.
 constexpr std::size_t kOpenHandles = 64;
 
-bool vanished() { return errno == ENOENT; }
+bool vanished()
+{
+    return errno == ENOENT;
+}
 
 fs::path fullPath(const fs::path& root, const std::vector<Folder>& frames, const std::string& name)
 {
@@ -247,8 +256,8 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
             } else if (type == DT_DIR) {
                 if (beforeEnterHook)
                     beforeEnterHook(fullPath(folder, frames, entry.name));
-                const int fd = ::openat(top.fd(), entry.name.c_str(),
-                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int fd =
+                    ::openat(top.fd(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (fd >= 0) {
                     Folder child(fd, entry.name);
                     if (child.read()) {

@@ -41,7 +41,10 @@ TConnectionThread::~TConnectionThread()
     wait();
 }
 
-void TConnectionThread::stop() { shared_->stopFlag = true; }
+void TConnectionThread::stop()
+{
+    shared_->stopFlag = true;
+}
 
 void TConnectionThread::retire()
 {
@@ -49,11 +52,20 @@ void TConnectionThread::retire()
     shared_->stopFlag = true;
 }
 
-bool TConnectionThread::isCurrent() const { return shared_->current; }
+bool TConnectionThread::isCurrent() const
+{
+    return shared_->current;
+}
 
-bool TConnectionThread::abandoned() const { return !shared_->current || isInterruptionRequested(); }
+bool TConnectionThread::abandoned() const
+{
+    return !shared_->current || isInterruptionRequested();
+}
 
-void TConnectionThread::ChybaKlienta() { shared_->stopFlag = true; }
+void TConnectionThread::ChybaKlienta()
+{
+    shared_->stopFlag = true;
+}
 
 // Runs the change on the main thread and waits for it. The current-probe test
 // is made there, together with the change; a probe retired meanwhile stops

@@ -5,8 +5,8 @@
 #include <QHostAddress>
 
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 

@@ -6,8 +6,14 @@ namespace {
 thread_local ThreadErrorHook hookOfThisThread;
 }
 
-void setThreadErrorHook(ThreadErrorHook hook) { hookOfThisThread = std::move(hook); }
+void setThreadErrorHook(ThreadErrorHook hook)
+{
+    hookOfThisThread = std::move(hook);
+}
 
-const ThreadErrorHook& threadErrorHook() { return hookOfThisThread; }
+const ThreadErrorHook& threadErrorHook()
+{
+    return hookOfThisThread;
+}
 
 }  // namespace kovrel::probe

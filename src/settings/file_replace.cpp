@@ -45,9 +45,8 @@ fs::path temporarySibling(const fs::path& target)
 #else
     const auto pid = static_cast<unsigned long>(getpid());
 #endif
-    return target.parent_path() /
-           ("." + target.filename().string() + ".tmp-" + std::to_string(pid) + "-" +
-            std::to_string(counter.fetch_add(1)));
+    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(pid) + "-" +
+                                   std::to_string(counter.fetch_add(1)));
 }
 
 [[noreturn]] void throwLastError(const char* what)
@@ -91,7 +90,8 @@ FileIdentity identifyFile(const fs::path& path)
     id.exists = true;
     id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     id.mtimeNs = ((static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                  data.ftLastWriteTime.dwLowDateTime) * 100;
+                  data.ftLastWriteTime.dwLowDateTime) *
+                 100;
     return id;
 }
 
@@ -99,22 +99,20 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
 {
     const fs::path target = resolveTarget(path);
     const fs::path temp = temporarySibling(target);
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throwLastError("create temporary file");
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size() && FlushFileBuffers(file);
     const DWORD error = GetLastError();
     CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok ||
+        !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD moveError = ok ? GetLastError() : error;
         DeleteFileW(temp.c_str());
-        throw std::system_error(static_cast<int>(moveError), std::system_category(),
-                                "replace file");
+        throw std::system_error(static_cast<int>(moveError), std::system_category(), "replace file");
     }
 }
 

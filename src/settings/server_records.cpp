@@ -31,8 +31,8 @@ void LoadServer(const IniFile& store, const std::string& name, TWoWServer& serve
     server.altPath = store.ReadString(name, "AltPath");
 }
 
-void SaveServer(IniFile& store, std::string_view name, std::string_view address,
-                std::string_view comments, std::string_view preloader, std::string_view altPath)
+void SaveServer(IniFile& store, std::string_view name, std::string_view address, std::string_view comments,
+                std::string_view preloader, std::string_view altPath)
 {
     IniFile::Update update(store);
     if (!store.SectionExists(kMainSection))

@@ -30,8 +30,8 @@ std::vector<std::string> ListServerNames(const IniFile& store);
 void LoadServer(const IniFile& store, const std::string& name, TWoWServer& server);
 
 // Writes the four keys of the server in one replacement of the file.
-void SaveServer(IniFile& store, std::string_view name, std::string_view address,
-                std::string_view comments, std::string_view preloader, std::string_view altPath);
+void SaveServer(IniFile& store, std::string_view name, std::string_view address, std::string_view comments,
+                std::string_view preloader, std::string_view altPath);
 
 void EraseServer(IniFile& store, std::string_view name);
 

@@ -17,10 +17,18 @@ public:
         box.setText(displayText(message.text));
         box.setTextFormat(Qt::PlainText);
         switch (message.icon) {
-        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MessageIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
         }
         if (message.buttons == MessageButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -54,9 +62,15 @@ Dialogs* current = &platformDialogs;
 
 }  // namespace
 
-Dialogs& dialogs() { return *current; }
+Dialogs& dialogs()
+{
+    return *current;
+}
 
-void setDialogs(Dialogs* replacement) { current = replacement ? replacement : &platformDialogs; }
+void setDialogs(Dialogs* replacement)
+{
+    current = replacement ? replacement : &platformDialogs;
+}
 
 void showSimpleMessage(QWidget* owner, const QString& text)
 {

@@ -23,9 +23,9 @@ struct Message {
 };
 
 struct FileQuestion {
-    QString filter;         // Qt form, "Description (*.a *.b)"
+    QString filter;  // Qt form, "Description (*.a *.b)"
     QString defaultSuffix;
-    QString lastFile;       // offered again; empty for no starting folder
+    QString lastFile;  // offered again; empty for no starting folder
 };
 
 class Dialogs {

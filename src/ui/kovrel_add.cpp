@@ -12,8 +12,7 @@ const char kExecutableFilter[] = "Spustitelné soubory|*.exe;*.com;*.bat";
 }
 
 TAddForm::TAddForm(QWidget* parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::TAddForm>()),
+    : QDialog(parent), ui(std::make_unique<Ui::TAddForm>()),
       OpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe")),
       AltOpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe"))
 {

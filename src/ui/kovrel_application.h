@@ -20,8 +20,7 @@ public:
 void reportException(std::exception_ptr error);
 
 // Runs an event handler and reports what it throws, so nothing unwinds through Qt.
-template <typename Handler>
-auto guarded(Handler handler)
+template <typename Handler> auto guarded(Handler handler)
 {
     return [handler = std::move(handler)] {
         try {

@@ -19,18 +19,10 @@ struct Caption {
 };
 
 const Caption kMainCaptions[] = {
-    {"addbtn", "&Add server..."},
-    {"rembtn", "Rem&ove"},
-    {"editbtn", "&Edit..."},
-    {"pathbtn", "Cha&nge..."},
-    {"playbtn", "&Play!"},
-    {"wowcestal", "Path to WoW:"},
-    {"GroupBox1", "Server"},
-    {"Label1", "Status:"},
-    {"wowadresal", "Server adress"},
-    {"prell", "Preloader/C-D"},
-    {"popisl", "Server comments:"},
-    {"altl", "Alternative WoW location:"},
+    {"addbtn", "&Add server..."}, {"rembtn", "Rem&ove"},          {"editbtn", "&Edit..."},
+    {"pathbtn", "Cha&nge..."},    {"playbtn", "&Play!"},          {"wowcestal", "Path to WoW:"},
+    {"GroupBox1", "Server"},      {"Label1", "Status:"},          {"wowadresal", "Server adress"},
+    {"prell", "Preloader/C-D"},   {"popisl", "Server comments:"}, {"altl", "Alternative WoW location:"},
 };
 
 // The options menu's items, by position.

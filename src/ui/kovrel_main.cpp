@@ -42,7 +42,10 @@ QString fromLocal(const std::string& bytes)
 #endif
 }
 
-std::string toLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string toLocal(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
 
 void setTextColour(QLabel& label, const QColor& colour)
 {
@@ -90,10 +93,7 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
 // centred on a blue band.
 class MenuHeader : public QWidget {
 public:
-    explicit MenuHeader(QAction& action) : action_(action)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit MenuHeader(QAction& action) : action_(action) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     QSize sizeHint() const override
     {
         QFont bold = font();
@@ -116,9 +116,7 @@ private:
 }  // namespace
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs, QWidget* parent)
-    : QWidget(parent),
-      ui(std::make_unique<Ui::TMainForm>()),
-      addForm_(addForm),
+    : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), addForm_(addForm),
       settingsPath_(std::move(settingsPath)),
       OpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe"))
 {
@@ -241,14 +239,17 @@ void TMainForm::showEvent(QShowEvent* event)
         // Without a window manager the window may never become active, and the
         // list would never report the focus that loads the first server.
         QTimer::singleShot(0, this, guarded([this] {
-            if (!selectionHandled_)
-                ServerListClick();
-        }));
+                               if (!selectionHandled_)
+                                   ServerListClick();
+                           }));
     }
     QWidget::showEvent(event);
 }
 
-bool TMainForm::hasSelection() const { return !ui->ServerList->selectedItems().isEmpty(); }
+bool TMainForm::hasSelection() const
+{
+    return !ui->ServerList->selectedItems().isEmpty();
+}
 
 QString TMainForm::selectedText() const
 {
@@ -390,18 +391,24 @@ void TMainForm::downbtnClick()
         Collapse();
 }
 
-void TMainForm::Expand() { applyLayout(true); }
+void TMainForm::Expand()
+{
+    applyLayout(true);
+}
 
-void TMainForm::Collapse() { applyLayout(false); }
+void TMainForm::Collapse()
+{
+    applyLayout(false);
+}
 
 void TMainForm::applyLayout(bool expanded)
 {
-    for (QWidget* detail : {static_cast<QWidget*>(ui->wowadresal), static_cast<QWidget*>(ui->wowadresa),
-                            static_cast<QWidget*>(ui->prell), static_cast<QWidget*>(ui->prel),
-                            static_cast<QWidget*>(ui->altl), static_cast<QWidget*>(ui->alt),
-                            static_cast<QWidget*>(ui->popisl), static_cast<QWidget*>(ui->popis),
-                            static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Bevel2),
-                            static_cast<QWidget*>(ui->Bevel3)})
+    for (QWidget* detail :
+         {static_cast<QWidget*>(ui->wowadresal), static_cast<QWidget*>(ui->wowadresa),
+          static_cast<QWidget*>(ui->prell), static_cast<QWidget*>(ui->prel), static_cast<QWidget*>(ui->altl),
+          static_cast<QWidget*>(ui->alt), static_cast<QWidget*>(ui->popisl), static_cast<QWidget*>(ui->popis),
+          static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Bevel2),
+          static_cast<QWidget*>(ui->Bevel3)})
         detail->setVisible(expanded);
     ui->GroupBox1->resize(ui->GroupBox1->width(), expanded ? 168 : 41);
     ui->playbtn->move(ui->playbtn->x(), expanded ? 370 : 262);
@@ -431,7 +438,8 @@ std::string TMainForm::saveServerFromDialog()
 {
     auto& dialog = addForm_.controls();
     const std::string name = toLocal(dialog.ServNameEdit->text());
-    settings::SaveServer(*store_, name, toLocal(dialog.ServAddrEdit->text()), toLocal(dialog.ServPopEdit->text()),
+    settings::SaveServer(*store_, name, toLocal(dialog.ServAddrEdit->text()),
+                         toLocal(dialog.ServPopEdit->text()),
                          dialog.ChPreloader->isChecked() ? toLocal(dialog.PrelPath->text()) : std::string(),
                          dialog.ChAltPath->isChecked() ? toLocal(dialog.AltPathPath->text()) : std::string());
     return name;
@@ -520,8 +528,8 @@ void TMainForm::StartProbe()
     hooks.restartTiming = [this] { Timing.start(); };
     hooks.disableTiming = [this] { Timing.stop(); };
     hooks.showStatus = [this](std::uint8_t outcome) { showStatus(outcome); };
-    auto* worker = new probe::TConnectionThread({server_.address, ui->ServerList->count() > 0}, this,
-                                                std::move(hooks));
+    auto* worker =
+        new probe::TConnectionThread({server_.address, ui->ServerList->count() > 0}, this, std::move(hooks));
     probes_.push_back(worker);
     currentProbe_ = worker;
     // A stopped worker is released once it has ended.
@@ -594,27 +602,30 @@ void TMainForm::DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, cons
 
 void TMainForm::VymazatWDBClick()
 {
-    clearGameFolder("In the WDB folder is stored the game cache. If you clear it, the game will try to create it "
-                    "again, which may cause a little data transmission rise when playing.\r\rAre you sure?",
-                    {"Cache/WDB", "WDB"});
+    clearGameFolder(
+        "In the WDB folder is stored the game cache. If you clear it, the game will try to create it "
+        "again, which may cause a little data transmission rise when playing.\r\rAre you sure?",
+        {"Cache/WDB", "WDB"});
 }
 
 void TMainForm::VymazatWTFClick()
 {
-    clearGameFolder("In the WTF folder is stored all the game and addons configuration. This configuration will "
-                    "be lost.\r\rAre you sure?",
-                    {"WTF"});
+    clearGameFolder(
+        "In the WTF folder is stored all the game and addons configuration. This configuration will "
+        "be lost.\r\rAre you sure?",
+        {"WTF"});
 }
 
 void TMainForm::VymazatSSClick()
 {
-    clearGameFolder("Really delete all ingame screenshots stored in the Screenshots folder?", {"Screenshots"});
+    clearGameFolder("Really delete all ingame screenshots stored in the Screenshots folder?",
+                    {"Screenshots"});
 }
 
 void TMainForm::clearGameFolder(const char* confirmation, std::initializer_list<const char*> candidates)
 {
-    const Message question{QStringLiteral("Confirmation"), QString::fromLatin1(confirmation), MessageIcon::Question,
-                           MessageButtons::YesNo};
+    const Message question{QStringLiteral("Confirmation"), QString::fromLatin1(confirmation),
+                           MessageIcon::Question, MessageButtons::YesNo};
     if (dialogs().showMessage(this, question) != MessageAnswer::Yes)
         return;
     const std::string gameFolder = launch::gameFolder(settings::GameExecutableInUse(*store_, server_));
@@ -632,8 +643,8 @@ void TMainForm::clearGameFolder(const char* confirmation, std::initializer_list<
     if (result.cancelled)
         return;
     if (result.failed)
-        dialogs().showMessage(this, {QStringLiteral("Error"), QStringLiteral("An error occured when deleting."),
-                                     MessageIcon::Error});
+        dialogs().showMessage(this, {QStringLiteral("Error"),
+                                     QStringLiteral("An error occured when deleting."), MessageIcon::Error});
     else
         dialogs().showMessage(this, {QStringLiteral("Information"), QStringLiteral("Folder was cleared."),
                                      MessageIcon::Information});

@@ -38,8 +38,8 @@ class TMainForm : public QWidget {
 public:
     static constexpr int kProbeTimeoutMs = 4000;
 
-    TMainForm(std::filesystem::path settingsPath, TAddForm& addForm,
-              int probeTimeoutMs = kProbeTimeoutMs, QWidget* parent = nullptr);
+    TMainForm(std::filesystem::path settingsPath, TAddForm& addForm, int probeTimeoutMs = kProbeTimeoutMs,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     const settings::TWoWServer& currentServer() const { return server_; }

@@ -14,7 +14,8 @@ namespace {
 
 TEST(Realmlist, GoesIntoTheGameExecutablesFolder)
 {
-    EXPECT_EQ(realmlistPath("/games/World of Warcraft/Wow.exe"), fs::path("/games/World of Warcraft/realmlist.wtf"));
+    EXPECT_EQ(realmlistPath("/games/World of Warcraft/Wow.exe"),
+              fs::path("/games/World of Warcraft/realmlist.wtf"));
     EXPECT_EQ(realmlistPath("/Wow.exe"), fs::path("/realmlist.wtf"));
     EXPECT_EQ(realmlistPath("Wow.exe"), fs::path("realmlist.wtf"));
     EXPECT_EQ(gameFolder("/games/wow/Wow.exe"), "/games/wow/");
@@ -27,7 +28,9 @@ TEST(Realmlist, IsOneLineWithoutLineEndReplacingWhatWasThere)
     writeRealmlist(file, "192.0.2.10:80");
     EXPECT_EQ(readBytes(file), "set realmlist 192.0.2.10:80");
 
-    writeBytes(file, "set realmlist old.example\r\nset patchlist old.example\r\n# a much longer previous content\r\n");
+    writeBytes(
+        file,
+        "set realmlist old.example\r\nset patchlist old.example\r\n# a much longer previous content\r\n");
     writeRealmlist(file, "127.0.0.1");
     EXPECT_EQ(readBytes(file), "set realmlist 127.0.0.1");
 }

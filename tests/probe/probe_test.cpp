@@ -24,7 +24,10 @@ void writeServers(const TempFolder& folder, const std::vector<std::string>& addr
     writeBytes(folder / "kovrel.ini", bytes);
 }
 
-std::string loopback(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+std::string loopback(std::uint16_t port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 void select(ProgramUnderTest& program, int row)
 {
@@ -32,7 +35,10 @@ void select(ProgramUnderTest& program, int row)
                       program.list()->visualItemRect(program.list()->item(row)).center());
 }
 
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 constexpr int kLongTimeout = 120000;  // longer than any test waits: what shows did not come from the timeout
 
@@ -49,15 +55,24 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("no port") << "192.0.2.10" << "192.0.2.10" << 3724;
-        QTest::newRow("port") << "192.0.2.10:80" << "192.0.2.10" << 80;
-        QTest::newRow("several colons") << "a:b:80" << "a:b" << 80;
-        QTest::newRow("minus one means none") << "realm:-1" << "realm:-1" << 3724;
-        QTest::newRow("modulo 65536") << "realm:65616" << "realm" << 80;
-        QTest::newRow("negative") << "realm:-2" << "realm" << 65534;
-        QTest::newRow("hexadecimal") << "realm:$50" << "realm" << 80;
-        QTest::newRow("0x") << "realm:0x50" << "realm" << 80;
-        QTest::newRow("leading blank and sign") << "realm: +80" << "realm" << 80;
+        QTest::newRow("no port") << "192.0.2.10"
+                                 << "192.0.2.10" << 3724;
+        QTest::newRow("port") << "192.0.2.10:80"
+                              << "192.0.2.10" << 80;
+        QTest::newRow("several colons") << "a:b:80"
+                                        << "a:b" << 80;
+        QTest::newRow("minus one means none") << "realm:-1"
+                                              << "realm:-1" << 3724;
+        QTest::newRow("modulo 65536") << "realm:65616"
+                                      << "realm" << 80;
+        QTest::newRow("negative") << "realm:-2"
+                                  << "realm" << 65534;
+        QTest::newRow("hexadecimal") << "realm:$50"
+                                     << "realm" << 80;
+        QTest::newRow("0x") << "realm:0x50"
+                            << "realm" << 80;
+        QTest::newRow("leading blank and sign") << "realm: +80"
+                                                << "realm" << 80;
     }
 
     void addressesSplitAtTheLastColon()
@@ -93,7 +108,8 @@ private slots:
         QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         UnansweringServer unanswering;
         TempFolder folder;
-        writeServers(folder, {loopback(accepting.serverPort()), loopback(refusedPort()), loopback(unanswering.port())});
+        writeServers(folder, {loopback(accepting.serverPort()), loopback(refusedPort()),
+                              loopback(unanswering.port())});
         ProgramUnderTest program(folder / "kovrel.ini", 300);
         QVERIFY(program.show());
 
@@ -158,7 +174,8 @@ private slots:
             return std::nullopt;
         });
         TempFolder folder;
-        writeServers(folder, {"realm.test:" + std::to_string(accepting.serverPort()), "a:b:80", "a..b", "unknown.test"});
+        writeServers(folder, {"realm.test:" + std::to_string(accepting.serverPort()), "a:b:80", "a..b",
+                              "unknown.test"});
         ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
@@ -173,7 +190,8 @@ private slots:
         QTRY_COMPARE(askedCount(), size_t(2));
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
         std::lock_guard lock(mutex);
-        QCOMPARE(asked, (std::vector<std::string>{"realm.test", "unknown.test"}));  // bad names are never asked
+        QCOMPARE(asked,
+                 (std::vector<std::string>{"realm.test", "unknown.test"}));  // bad names are never asked
     }
 
     void onlyTheNewestProbeShows()

@@ -25,7 +25,10 @@ struct FileCase {
     std::string after;
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FileCase& c)
+{
+    return out << c.name;
+}
 
 class FileBytes : public ::testing::TestWithParam<FileCase> {};
 
@@ -71,8 +74,7 @@ const FileCase kFileCases[] = {
      },
      "[main]\r\nwowpath=x\r\n[Realm]\r\nAddress=a\r\nComments=c\r\n"},
     {"LetterCaseFindsTheExistingSectionAndKey", std::string("[MAIN]\nWOWPATH=old\n"),
-     [](IniFile& s) { s.WriteString("main", "wowpath", "new"); },
-     "[MAIN]\r\nWOWPATH=new\r\n"},
+     [](IniFile& s) { s.WriteString("main", "wowpath", "new"); }, "[MAIN]\r\nWOWPATH=new\r\n"},
     {"NewKeyGoesAfterLastEntryNotAfterComments",
      std::string("[main]\r\nwowpath=x\r\n; kept note\r\n\r\n[Realm]\r\nAddress=a\r\n"),
      [](IniFile& s) { s.WriteBool("Main", "FullInfo", false); },
@@ -89,7 +91,8 @@ const FileCase kFileCases[] = {
      },
      "[main]\r\nwowpath=x\r\nwowpath=2\r\n[Main]\r\nwowpath=3\r\n"},
     {"SaveUnderExistingNameOverwritesInPlaceAndKeepsExtraKeys",
-     std::string("[main]\r\nwowpath=\r\n[Realm]\r\nComments=old\r\nExtra=kept\r\nAddress=old\r\n[Other]\r\nAddress=o\r\n"),
+     std::string("[main]\r\nwowpath=\r\n[Realm]\r\nComments=old\r\nExtra=kept\r\nAddress=old\r\n[Other]"
+                 "\r\nAddress=o\r\n"),
      [](IniFile& s) { SaveServer(s, "REALM", "new:1", "c", "p", "alt"); },
      "[main]\r\nwowpath=\r\n[Realm]\r\nComments=c\r\nExtra=kept\r\nAddress=new:1\r\nPreloader=p\r\n"
      "AltPath=alt\r\n[Other]\r\nAddress=o\r\n"},
@@ -99,8 +102,7 @@ const FileCase kFileCases[] = {
      "Comments=\r\n"},
     {"EraseRemovesHeaderAndEntriesOfFirstMatch",
      std::string("[main]\r\nwowpath=\r\n[A]\r\nAddress=1\r\n; note of A\r\n[B]\r\nAddress=2\r\n"),
-     [](IniFile& s) { EraseServer(s, "a"); },
-     "[main]\r\nwowpath=\r\n[B]\r\nAddress=2\r\n"},
+     [](IniFile& s) { EraseServer(s, "a"); }, "[main]\r\nwowpath=\r\n[B]\r\nAddress=2\r\n"},
     {"EditIsEraseThenSaveInOneWriteMovingTheServerToTheEnd",
      std::string("[main]\r\nwowpath=\r\n[A]\r\nAddress=1\r\nExtra=lost\r\n[B]\r\nAddress=2\r\n"),
      [](IniFile& s) {
@@ -143,16 +145,12 @@ TEST_P(ValueReading, BlanksAndOnePairOfQuotesAreDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, ValueReading,
-                         ::testing::Values(ValueCase{"plain", "plain"},
-                                           ValueCase{"  padded \t", "padded"},
-                                           ValueCase{"\"double\"", "double"},
-                                           ValueCase{"'single'", "single"},
+                         ::testing::Values(ValueCase{"plain", "plain"}, ValueCase{"  padded \t", "padded"},
+                                           ValueCase{"\"double\"", "double"}, ValueCase{"'single'", "single"},
                                            ValueCase{" \"padded quotes\" ", "padded quotes"},
                                            ValueCase{"\"mixed'", "\"mixed'"},
-                                           ValueCase{"\"\"inner\"\"", "\"inner\""},
-                                           ValueCase{"\"", "\""},
-                                           ValueCase{"a=b", "a=b"},
-                                           ValueCase{"", ""}),
+                                           ValueCase{"\"\"inner\"\"", "\"inner\""}, ValueCase{"\"", "\""},
+                                           ValueCase{"a=b", "a=b"}, ValueCase{"", ""}),
                          [](const auto& info) { return "Value" + std::to_string(info.index); });
 
 TEST(Store, ValuesAreCutAt2047Characters)
@@ -183,11 +181,23 @@ TEST(Store, ReadBoolReadsIntegersAndFallsBackToTheDefault)
 TEST(Store, IntegerConversion)
 {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        {"80", 80},          {"  +80", 80},       {"-1", -1},     {"$1F", 31},
-        {"0x1f", 31},        {"-0X10", -16},      {"$FFFFFFFF", -1}, {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"$100000000", std::nullopt},
-        {"", std::nullopt},  {"abc", std::nullopt}, {"80 ", std::nullopt}, {"0x", std::nullopt},
-        {"-", std::nullopt}, {"8a", std::nullopt},
+        {"80", 80},
+        {"  +80", 80},
+        {"-1", -1},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"-0X10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"80 ", std::nullopt},
+        {"0x", std::nullopt},
+        {"-", std::nullopt},
+        {"8a", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseInteger(text), expected) << "'" << text << "'";
@@ -198,8 +208,8 @@ TEST(Store, AwkwardServerNamesReadBackExactlyAndStayInTheirOwnSection)
     TempFolder folder;
     IniFile store(folder / "kovrel.ini");
     EnsureMainSection(store);
-    const std::vector<std::string> names = {"a]b", " main", "main ", "x] [main", "[br]", "  ",
-                                            "Žluťoučký kůň", "semi;colon=eq"};
+    const std::vector<std::string> names = {"a]b",  " main", "main ",         "x] [main",
+                                            "[br]", "  ",    "Žluťoučký kůň", "semi;colon=eq"};
     for (const auto& name : names)
         SaveServer(store, name, "<" + name + ">", "", "", "");
     store.WriteString("main", "wowpath", "game");
@@ -232,8 +242,7 @@ TEST(Store, ListServerNamesDropsOnlyTheFirstMain)
 {
     TempFolder folder;
     writeBytes(folder / "kovrel.ini", "[B]\r\nx=1\r\n[Main]\r\n[A]\r\n[MAIN]\r\nx=2\r\n");
-    EXPECT_EQ(ListServerNames(IniFile(folder / "kovrel.ini")),
-              (std::vector<std::string>{"B", "A", "MAIN"}));
+    EXPECT_EQ(ListServerNames(IniFile(folder / "kovrel.ini")), (std::vector<std::string>{"B", "A", "MAIN"}));
 }
 
 TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)

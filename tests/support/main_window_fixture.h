@@ -32,8 +32,7 @@ public:
     bool show()
     {
         mainForm->show();
-        return QTest::qWaitForWindowExposed(mainForm.get()) &&
-               QTest::qWaitFor([&] {
+        return QTest::qWaitForWindowExposed(mainForm.get()) && QTest::qWaitFor([&] {
                    const QString shown = status()->text();
                    return !shown.isEmpty() && shown != QLatin1String("-----");
                });
@@ -49,8 +48,7 @@ public:
         addForm.reset();
     }
 
-    template <typename T = QWidget>
-    T* find(const char* name) const
+    template <typename T = QWidget> T* find(const char* name) const
     {
         T* found = mainForm->findChild<T*>(QString::fromLatin1(name));
         if (!found)

@@ -16,9 +16,13 @@ namespace kovrel::testing {
 // one a line, into the marker file.
 inline void writeRecordingScript(const std::filesystem::path& script, const std::filesystem::path& marker)
 {
-    writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() + ".tmp'\n"
-                       "echo \"ppid=$PPID\" >> '" + marker.string() + ".tmp'\n"
-                       "mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n");
+    writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() +
+                           ".tmp'\n"
+                           "echo \"ppid=$PPID\" >> '" +
+                           marker.string() +
+                           ".tmp'\n"
+                           "mv '" +
+                           marker.string() + ".tmp' '" + marker.string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms(0755));
 }
 

@@ -20,8 +20,8 @@ public:
     ~ScriptedDialogs() override { ui::setDialogs(nullptr); }
 
     std::vector<ui::Message> messages;
-    std::deque<ui::MessageAnswer> answers;             // for Yes/No boxes; No when empty
-    std::deque<std::optional<QString>> pickedFiles;    // nullopt: the user cancels
+    std::deque<ui::MessageAnswer> answers;           // for Yes/No boxes; No when empty
+    std::deque<std::optional<QString>> pickedFiles;  // nullopt: the user cancels
     std::vector<ui::FileQuestion> fileQuestions;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
     std::function<void(const ui::Message&)> onMessage;
@@ -72,7 +72,7 @@ public:
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         kovrel::ui::KovrelApplication app(argc, argv);                                                       \
-        kovrel::probe::setConnectGuard([](const QHostAddress& address) { return address.isLoopback(); });   \
+        kovrel::probe::setConnectGuard([](const QHostAddress& address) { return address.isLoopback(); });    \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

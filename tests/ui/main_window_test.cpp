@@ -14,7 +14,10 @@ const char kTwoServers[] =
     "[Second realm]\r\nAddress=127.0.0.1:2\r\nPreloader=/games/pre.exe\r\nAltPath=/alt/Wow.exe\r\n"
     "Comments=second comment\r\n";
 
-bool enabled(const ProgramUnderTest& program, const char* name) { return program.button(name)->isEnabled(); }
+bool enabled(const ProgramUnderTest& program, const char* name)
+{
+    return program.button(name)->isEnabled();
+}
 
 }  // namespace
 
@@ -105,9 +108,12 @@ private slots:
         QTest::addColumn<QString>("wowpath");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("playEnabled");
-        QTest::newRow("all set") << "/games/Wow.exe" << "127.0.0.1" << true;
-        QTest::newRow("no game path") << "" << "127.0.0.1" << false;
-        QTest::newRow("no address") << "/games/Wow.exe" << "" << false;
+        QTest::newRow("all set") << "/games/Wow.exe"
+                                 << "127.0.0.1" << true;
+        QTest::newRow("no game path") << ""
+                                      << "127.0.0.1" << false;
+        QTest::newRow("no address") << "/games/Wow.exe"
+                                    << "" << false;
     }
 
     void playNeedsSelectionAddressAndGamePath()
@@ -116,8 +122,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, playEnabled);
         TempFolder folder;
-        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=" + wowpath.toStdString() + "\r\n[Realm]\r\nAddress=" +
-                                              address.toStdString() + "\r\n");
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=" + wowpath.toStdString() +
+                                              "\r\n[Realm]\r\nAddress=" + address.toStdString() + "\r\n");
         ProgramUnderTest program(folder / "kovrel.ini");
         QVERIFY(program.show());
         QCOMPARE(enabled(program, "playbtn"), playEnabled);
@@ -125,7 +131,8 @@ private slots:
         QVERIFY(enabled(program, "editbtn"));
 
         program.list()->clearSelection();
-        QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {}, QPoint(5, 120));  // below the entries
+        QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
+                          QPoint(5, 120));  // below the entries
         QTest::keyClick(program.list(), Qt::Key_Shift);
         QVERIFY(!enabled(program, "playbtn"));
         QVERIFY(!enabled(program, "rembtn"));
@@ -176,7 +183,8 @@ private slots:
         const QString kept = shown.chopped(3);
         QVERIFY(wide.startsWith(kept));
         QVERIFY(metrics.horizontalAdvance(shown) <= label.width());
-        QVERIFY(metrics.horizontalAdvance(wide.left(kept.size() + 1) + QStringLiteral("...")) > label.width());
+        QVERIFY(metrics.horizontalAdvance(wide.left(kept.size() + 1) + QStringLiteral("...")) >
+                label.width());
         QVERIFY(label.alignment() & Qt::AlignRight);
     }
 
@@ -192,7 +200,8 @@ private slots:
         QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
         QCOMPARE(readBytes(ini), std::string("[main]\r\nwowpath=\r\n"));
 
-        const QString deep = QStringLiteral("/home/player/games/world-of-warcraft-client/installation/folder/Wow.exe");
+        const QString deep =
+            QStringLiteral("/home/player/games/world-of-warcraft-client/installation/folder/Wow.exe");
         dialogs.pickedFiles = {deep};
         QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
         QCOMPARE(readBytes(ini), "[main]\r\nwowpath=" + deep.toStdString() + "\r\n");
@@ -239,11 +248,13 @@ private slots:
             binary.append(char((i * 131) & 0xff));
         QByteArray many = "[main]\r\nwowpath=\r\n";
         for (int i = 0; i < 3000; ++i)
-            many += "[Server " + QByteArray::number(i) + "]\r\nAddress=127.0.0.1:" + QByteArray::number(i) + "\r\n";
+            many += "[Server " + QByteArray::number(i) + "]\r\nAddress=127.0.0.1:" + QByteArray::number(i) +
+                    "\r\n";
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("binary") << binary << binary.count('[') - binary.count("\n[");
         QTest::newRow("no main") << QByteArray("[Realm]\r\nAddress=127.0.0.1\r\n") << 1;
-        QTest::newRow("huge value") << ("[main]\r\nwowpath=" + QByteArray(4 << 20, 'x') + "\r\n[R]\r\nAddress=127.0.0.1:1\r\n")
+        QTest::newRow("huge value") << ("[main]\r\nwowpath=" + QByteArray(4 << 20, 'x') +
+                                        "\r\n[R]\r\nAddress=127.0.0.1:1\r\n")
                                     << 1;
         QTest::newRow("thousands of sections") << many << 3000;
     }

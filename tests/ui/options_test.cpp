@@ -16,19 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kConfirmWdb = QStringLiteral(
-    "In the WDB folder is stored the game cache. If you clear it, the game will try to create it again, which may "
-    "cause a little data transmission rise when playing.\r\rAre you sure?");
-const QString kConfirmWtf = QStringLiteral(
-    "In the WTF folder is stored all the game and addons configuration. This configuration will be lost.\r\rAre you "
-    "sure?");
+const QString kConfirmWdb =
+    QStringLiteral("In the WDB folder is stored the game cache. If you clear it, the game will try to create "
+                   "it again, which may "
+                   "cause a little data transmission rise when playing.\r\rAre you sure?");
+const QString kConfirmWtf = QStringLiteral("In the WTF folder is stored all the game and addons "
+                                           "configuration. This configuration will be lost.\r\rAre you "
+                                           "sure?");
 const QString kConfirmScreenshots =
     QStringLiteral("Really delete all ingame screenshots stored in the Screenshots folder?");
 const QString kCleared = QStringLiteral("Folder was cleared.");
 const QString kFailed = QStringLiteral("An error occured when deleting.");
 const QString kNotFound = QStringLiteral("Path not found. Folder probably does not exist.");
 
-QList<QAction*> menuItems(const ProgramUnderTest& program) { return program.mainForm->popupMenu()->actions(); }
+QList<QAction*> menuItems(const ProgramUnderTest& program)
+{
+    return program.mainForm->popupMenu()->actions();
+}
 
 // A game folder and a settings file whose "wowpath" points into it.
 struct Game {
@@ -36,8 +40,9 @@ struct Game {
     fs::path dir() const { return folder / "World of Warcraft"; }
     void settings(bool withWowpath, const std::string& alt = {})
     {
-        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=" + (withWowpath ? (dir() / "Wow.exe").string() : "") +
-                                              "\r\n[Realm]\r\nAddress=127.0.0.1:1\r\nAltPath=" + alt + "\r\n");
+        writeBytes(folder / "kovrel.ini",
+                   "[main]\r\nwowpath=" + (withWowpath ? (dir() / "Wow.exe").string() : "") +
+                       "\r\n[Realm]\r\nAddress=127.0.0.1:1\r\nAltPath=" + alt + "\r\n");
     }
 };
 
@@ -241,20 +246,34 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("caption");
         const std::pair<const char*, const char*> table[] = {
-            {"addbtn", "&Add server..."},       {"rembtn", "Rem&ove"},
-            {"editbtn", "&Edit..."},            {"pathbtn", "Cha&nge..."},
-            {"playbtn", "&Play!"},              {"wowcestal", "Path to WoW:"},
-            {"GroupBox1", "Server"},            {"Label1", "Status:"},
-            {"wowadresal", "Server adress"},    {"prell", "Preloader/C-D"},
-            {"popisl", "Server comments:"},     {"altl", "Alternative WoW location:"},
-            {"menu 0", "Additional options"},   {"menu 1", "Clear WDB folder"},
-            {"menu 2", "Clear WTF folder"},     {"menu 3", "Clear Screenshots folder"},
-            {"TAddForm", "Add/Edit server..."}, {"btnadd", "&Add"},
-            {"servname", "Server name:"},       {"servaddr", "Server adress:"},
-            {"servpop", "Server comments:"},    {"btnstorno", "&Cancel"},
-            {"ChPreloader", "&Uses preloader/C-D"}, {"ChAltPath", "Alternative WoW location:"},
-            {"btnsetprel", "&Search..."},       {"btnsetaltpath", "&Search..."},
-            {"TMainForm", "Kovrel 1.04"},       {"prelpathl", "Preloader/C-D:"},
+            {"addbtn", "&Add server..."},
+            {"rembtn", "Rem&ove"},
+            {"editbtn", "&Edit..."},
+            {"pathbtn", "Cha&nge..."},
+            {"playbtn", "&Play!"},
+            {"wowcestal", "Path to WoW:"},
+            {"GroupBox1", "Server"},
+            {"Label1", "Status:"},
+            {"wowadresal", "Server adress"},
+            {"prell", "Preloader/C-D"},
+            {"popisl", "Server comments:"},
+            {"altl", "Alternative WoW location:"},
+            {"menu 0", "Additional options"},
+            {"menu 1", "Clear WDB folder"},
+            {"menu 2", "Clear WTF folder"},
+            {"menu 3", "Clear Screenshots folder"},
+            {"TAddForm", "Add/Edit server..."},
+            {"btnadd", "&Add"},
+            {"servname", "Server name:"},
+            {"servaddr", "Server adress:"},
+            {"servpop", "Server comments:"},
+            {"btnstorno", "&Cancel"},
+            {"ChPreloader", "&Uses preloader/C-D"},
+            {"ChAltPath", "Alternative WoW location:"},
+            {"btnsetprel", "&Search..."},
+            {"btnsetaltpath", "&Search..."},
+            {"TMainForm", "Kovrel 1.04"},
+            {"prelpathl", "Preloader/C-D:"},
         };
         for (const auto& [control, caption] : table)
             QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(caption);

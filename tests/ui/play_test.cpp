@@ -61,15 +61,36 @@ private slots:
         QTest::addColumn<QString>("alt");
         QTest::addColumn<QString>("realmlistFolder");
         QTest::addColumn<QString>("startedProgram");
-        QTest::newRow("native game") << "game/wow.sh" << "" << "" << "game" << "game/wow.sh";
-        QTest::newRow("windows game") << "game/Wow.exe" << "" << "" << "game" << "game/Wow.exe";
-        QTest::newRow("alternative path") << "game/Wow.exe" << "" << "alt/Wow.exe" << "alt" << "alt/Wow.exe";
-        QTest::newRow("preloader") << "game/Wow.exe" << "pre/loader.sh" << "" << "game" << "pre/loader.sh";
-        QTest::newRow("preloader and alternative path")
-            << "game/Wow.exe" << "pre/loader.sh" << "alt/Wow.exe" << "alt" << "pre/loader.sh";
-        QTest::newRow("blanks and shell characters")
-            << "World of $(touch x); & 'Craft'/Wow.exe" << "" << "" << "World of $(touch x); & 'Craft'"
-            << "World of $(touch x); & 'Craft'/Wow.exe";
+        QTest::newRow("native game") << "game/wow.sh"
+                                     << ""
+                                     << ""
+                                     << "game"
+                                     << "game/wow.sh";
+        QTest::newRow("windows game") << "game/Wow.exe"
+                                      << ""
+                                      << ""
+                                      << "game"
+                                      << "game/Wow.exe";
+        QTest::newRow("alternative path") << "game/Wow.exe"
+                                          << ""
+                                          << "alt/Wow.exe"
+                                          << "alt"
+                                          << "alt/Wow.exe";
+        QTest::newRow("preloader") << "game/Wow.exe"
+                                   << "pre/loader.sh"
+                                   << ""
+                                   << "game"
+                                   << "pre/loader.sh";
+        QTest::newRow("preloader and alternative path") << "game/Wow.exe"
+                                                        << "pre/loader.sh"
+                                                        << "alt/Wow.exe"
+                                                        << "alt"
+                                                        << "pre/loader.sh";
+        QTest::newRow("blanks and shell characters") << "World of $(touch x); & 'Craft'/Wow.exe"
+                                                     << ""
+                                                     << ""
+                                                     << "World of $(touch x); & 'Craft'"
+                                                     << "World of $(touch x); & 'Craft'/Wow.exe";
     }
 
     void writesTheRealmlistAndStartsTheRightProgram()
@@ -84,7 +105,8 @@ private slots:
             if (!file.isEmpty())
                 install.game(file);
         // A previous realmlist with several lines is replaced by the single line.
-        writeBytes(install.path(realmlistFolder) / "realmlist.wtf", "set realmlist old\r\nset patchlist old\r\n");
+        writeBytes(install.path(realmlistFolder) / "realmlist.wtf",
+                   "set realmlist old\r\nset patchlist old\r\n");
         install.settings(wowpath, preloader, alt);
         ScriptedDialogs dialogs;
         ProgramUnderTest program(install.folder / "kovrel.ini");
@@ -92,7 +114,8 @@ private slots:
 
         QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
 
-        QCOMPARE(readBytes(install.path(realmlistFolder) / "realmlist.wtf"), std::string("set realmlist 127.0.0.1:3724"));
+        QCOMPARE(readBytes(install.path(realmlistFolder) / "realmlist.wtf"),
+                 std::string("set realmlist 127.0.0.1:3724"));
         if (realmlistFolder != QLatin1String("game"))
             QVERIFY(!fs::exists(install.path(QStringLiteral("game")) / "realmlist.wtf"));
         QTRY_COMPARE(install.started(), QString::fromStdString(install.path(startedProgram).string()));
@@ -116,7 +139,8 @@ private slots:
                  QStringList{QString::fromStdString(install.path(QStringLiteral("game/Wow.exe")).string()) +
                              QStringLiteral(" does not exist!")});
         QCOMPARE(dialogs.messages.front().caption, QStringLiteral("Kovrel 1.04"));
-        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"), std::string("set realmlist kept\r\n"));
+        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"),
+                 std::string("set realmlist kept\r\n"));
         QVERIFY(program.mainForm->isVisible());
     }
 
@@ -131,7 +155,8 @@ private slots:
         QVERIFY(program.show());
         QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Unable to execute WoW or preloader/C-D.")});
-        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"), std::string("set realmlist 127.0.0.1:3724"));
+        QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"),
+                 std::string("set realmlist 127.0.0.1:3724"));
         QVERIFY(program.mainForm->isVisible());
         QVERIFY(!fs::exists(install.wine.marker()));
     }
@@ -147,7 +172,8 @@ private slots:
         QVERIFY(program.show());
         QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
         const std::string file = (install.path(QStringLiteral("game")) / "realmlist.wtf").string();
-        QCOMPARE(dialogs.texts(), QStringList{QString::fromStdString("Unable to write " + file + ": Is a directory")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QString::fromStdString("Unable to write " + file + ": Is a directory")});
         QCOMPARE(dialogs.messages.front().icon, kovrel::ui::MessageIcon::Error);
         QTest::qWait(100);
         QVERIFY(!fs::exists(install.folder / "native.marker"));

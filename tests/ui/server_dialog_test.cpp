@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-
 using namespace kovrel::testing;
 namespace fs = std::filesystem;
 
@@ -15,8 +14,14 @@ struct ServerEntry {
     QString name, address, comments, preloader, alt;
 };
 
-QLineEdit* box(QDialog& dialog, const char* name) { return dialog.findChild<QLineEdit*>(QString::fromLatin1(name)); }
-QCheckBox* check(QDialog& dialog, const char* name) { return dialog.findChild<QCheckBox*>(QString::fromLatin1(name)); }
+QLineEdit* box(QDialog& dialog, const char* name)
+{
+    return dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+QCheckBox* check(QDialog& dialog, const char* name)
+{
+    return dialog.findChild<QCheckBox*>(QString::fromLatin1(name));
+}
 QPushButton* button(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -79,15 +84,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("both") << "Realm" << "127.0.0.1" << true;
-        QTest::newRow("no name") << "" << "127.0.0.1" << false;
-        QTest::newRow("no address") << "Realm" << "" << false;
-        QTest::newRow("main") << "main" << "127.0.0.1" << false;
-        QTest::newRow("Main") << "Main" << "127.0.0.1" << false;
-        QTest::newRow("mAIN") << "mAIN" << "127.0.0.1" << false;
-        QTest::newRow("mains") << "mains" << "127.0.0.1" << true;
-        QTest::newRow("blanks") << "   " << "127.0.0.1" << true;
-        QTest::newRow("main with a blank") << "main " << "127.0.0.1" << true;
+        QTest::newRow("both") << "Realm"
+                              << "127.0.0.1" << true;
+        QTest::newRow("no name") << ""
+                                 << "127.0.0.1" << false;
+        QTest::newRow("no address") << "Realm"
+                                    << "" << false;
+        QTest::newRow("main") << "main"
+                              << "127.0.0.1" << false;
+        QTest::newRow("Main") << "Main"
+                              << "127.0.0.1" << false;
+        QTest::newRow("mAIN") << "mAIN"
+                              << "127.0.0.1" << false;
+        QTest::newRow("mains") << "mains"
+                               << "127.0.0.1" << true;
+        QTest::newRow("blanks") << "   "
+                                << "127.0.0.1" << true;
+        QTest::newRow("main with a blank") << "main "
+                                           << "127.0.0.1" << true;
     }
 
     void okFollowsTheValidationAtEveryKeystroke()
@@ -141,7 +155,8 @@ private slots:
             QVERIFY(program.show());
             dialogs.pickedFiles = {QStringLiteral("C:\\Games\\WoW\\WoW.exe")};
             QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
-            dialogs.modal = fillAndAccept({"Test realm", "192.0.2.10:3724", "Local test server", "", ""}, dialogs);
+            dialogs.modal =
+                fillAndAccept({"Test realm", "192.0.2.10:3724", "Local test server", "", ""}, dialogs);
             QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
             QCOMPARE(listed(program), QStringList{QStringLiteral("Test realm")});
             QCOMPARE(selected(program), 0);
@@ -150,9 +165,10 @@ private slots:
             QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
             QTest::mouseClick(program.find<QToolButton>("downbtn"), Qt::LeftButton);
         }
-        QCOMPARE(readBytes(ini), std::string("[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
-                                             "Address=192.0.2.10:3724\r\nPreloader=\r\nAltPath=\r\n"
-                                             "Comments=Local test server\r\n"));
+        QCOMPARE(readBytes(ini),
+                 std::string("[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
+                             "Address=192.0.2.10:3724\r\nPreloader=\r\nAltPath=\r\n"
+                             "Comments=Local test server\r\n"));
     }
 
     void addingUnderAnExistingNameOverwritesInPlace()
@@ -168,9 +184,10 @@ private slots:
         QCOMPARE(selected(program), 0);
         QCOMPARE(program.label("prel")->text(), QStringLiteral("Yes"));
         QCOMPARE(readBytes(folder / "kovrel.ini"),
-                 std::string("[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:9\r\nExtra=hand\r\n"
-                             "Preloader=/pre/loader.exe\r\nAltPath=\r\nComments=new\r\n"
-                             "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n"));
+                 std::string(
+                     "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:9\r\nExtra=hand\r\n"
+                     "Preloader=/pre/loader.exe\r\nAltPath=\r\nComments=new\r\n"
+                     "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n"));
     }
 
     void editingMovesTheServerToTheEndAndDropsExtraKeys()
@@ -194,10 +211,11 @@ private slots:
         QCOMPARE(listed(program), (QStringList{"B", "C", "A"}));
         QCOMPARE(selected(program), 2);
         QCOMPARE(program.mainForm->currentServer().comments, std::string("edited"));
-        QCOMPARE(readBytes(folder / "kovrel.ini"),
-                 std::string("[main]\r\nwowpath=/g/Wow.exe\r\n"
-                             "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n"
-                             "[A]\r\nAddress=127.0.0.1:7\r\nPreloader=\r\nAltPath=\r\nComments=edited\r\n"));
+        QCOMPARE(
+            readBytes(folder / "kovrel.ini"),
+            std::string("[main]\r\nwowpath=/g/Wow.exe\r\n"
+                        "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n"
+                        "[A]\r\nAddress=127.0.0.1:7\r\nPreloader=\r\nAltPath=\r\nComments=edited\r\n"));
     }
 
     void addOpensCleanAfterEditingAServerWithAnAlternativeLocation()
@@ -289,8 +307,8 @@ private slots:
             ProgramUnderTest program(folder / "kovrel.ini");
             QVERIFY(program.show());
             for (const QString& name : names) {
-                dialogs.modal = fillAndAccept({name, "127.0.0.1:" + QString::number(name.size()), name, "", ""},
-                                              dialogs);
+                dialogs.modal =
+                    fillAndAccept({name, "127.0.0.1:" + QString::number(name.size()), name, "", ""}, dialogs);
                 QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
                 QCOMPARE(program.list()->selectedItems().first()->text(), name);
             }
@@ -351,8 +369,8 @@ private slots:
         TempFolder folder;
         const std::string longName(200, 'n');
         const std::string longPath = "/" + std::string(300, 'p') + "/pre.exe";
-        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[" + longName + "]\r\nAddress=127.0.0.1\r\nPreloader=" +
-                                              longPath + "\r\n");
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[" + longName +
+                                              "]\r\nAddress=127.0.0.1\r\nPreloader=" + longPath + "\r\n");
         ScriptedDialogs dialogs;
         ProgramUnderTest program(folder / "kovrel.ini");
         QVERIFY(program.show());
