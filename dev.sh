@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
-          xvfb xauth time)
+          xvfb xauth)
 
 install_missing() {
     local missing=() package
