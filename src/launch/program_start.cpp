@@ -6,8 +6,9 @@
 #include <fstream>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h.
+#include <shellapi.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
