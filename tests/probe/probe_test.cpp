@@ -260,7 +260,8 @@ private slots:
         QElapsedTimer closing;
         closing.start();
         program.reset();
-        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+        // Closing does not wait for the probe's timeout (how fast it is, bench/ measures).
+        QVERIFY2(closing.elapsed() < kLongTimeout / 4, qPrintable(QString::number(closing.elapsed())));
         QTRY_COMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
         {
             std::lock_guard lock(gate->first);
