@@ -101,6 +101,12 @@ FileOpenDialog::FileOpenDialog(const QString& filter, const QString& defaultExte
     defaultSuffix_.remove(QLatin1String("*."));
 }
 
+FileOpenDialog FileOpenDialog::forExecutables()
+{
+    return FileOpenDialog(QString::fromUtf8("Spustitelné soubory|*.exe;*.com;*.bat"),
+                          QStringLiteral("*.exe"));
+}
+
 std::optional<QString> FileOpenDialog::execute(QWidget* owner)
 {
     auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_});

@@ -54,6 +54,8 @@ class FileOpenDialog {
 public:
     // The filter in the form "Description|*.a;*.b".
     FileOpenDialog(const QString& filter, const QString& defaultExtension);
+    // The dialog of every path the program asks for: executables only.
+    static FileOpenDialog forExecutables();
     std::optional<QString> execute(QWidget* owner);
     const QString& lastFile() const { return lastFile_; }
 

@@ -7,14 +7,9 @@
 
 namespace kovrel::ui {
 
-namespace {
-const char kExecutableFilter[] = "Spustitelné soubory|*.exe;*.com;*.bat";
-}
-
 TAddForm::TAddForm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TAddForm>()),
-      OpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe")),
-      AltOpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe"))
+    : QDialog(parent), ui(std::make_unique<Ui::TAddForm>()), OpenDialog(FileOpenDialog::forExecutables()),
+      AltOpenDialog(FileOpenDialog::forExecutables())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

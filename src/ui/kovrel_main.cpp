@@ -26,7 +26,6 @@ namespace kovrel::ui {
 
 namespace {
 
-const char kExecutableFilter[] = "Spustitelné soubory|*.exe;*.com;*.bat";
 constexpr int kPathLabelWidth = 255;
 const QColor kGrey(128, 128, 128);
 
@@ -117,8 +116,7 @@ private:
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), addForm_(addForm),
-      settingsPath_(std::move(settingsPath)),
-      OpenDialog(QString::fromUtf8(kExecutableFilter), QStringLiteral("*.exe"))
+      settingsPath_(std::move(settingsPath)), OpenDialog(FileOpenDialog::forExecutables())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
