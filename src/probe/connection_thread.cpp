@@ -52,11 +52,6 @@ void TConnectionThread::retire()
     shared_->stopFlag = true;
 }
 
-bool TConnectionThread::isCurrent() const
-{
-    return shared_->current;
-}
-
 bool TConnectionThread::abandoned() const
 {
     return !shared_->current || isInterruptionRequested();

@@ -39,7 +39,6 @@ public:
     void stop();
     // Makes the probe no longer current and stops it; it then ends touching nothing.
     void retire();
-    bool isCurrent() const;
 
 protected:
     void run() override;

@@ -13,6 +13,7 @@ struct FileIdentity {
     std::uintmax_t size = 0;
     std::int64_t mtimeNs = 0;
     std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 // Size, modification time and identity of the file a path leads to (links followed).

@@ -148,12 +148,11 @@ void IniFile::refresh() const
 {
     if (updateDepth_ > 0)
         return;  // the pending update is ahead of the file
-    const FileIdentity id = identifyFile(path_);
-    const FileStamp stamp{id.exists, id.size, id.mtimeNs, id.inode};
-    if (loaded_ && stamp == stamp_)
+    const FileIdentity now = identifyFile(path_);
+    if (loaded_ && now == stamp_)
         return;
     parse(readWholeFile(path_));
-    stamp_ = stamp;
+    stamp_ = now;
 }
 
 void IniFile::parse(std::string bytes) const
@@ -383,8 +382,7 @@ void IniFile::writeOut()
     dirty_ = false;
     // The store now holds exactly what the file holds.
     parse(std::move(bytes));
-    const FileIdentity id = identifyFile(path_);
-    stamp_ = {id.exists, id.size, id.mtimeNs, id.inode};
+    stamp_ = identifyFile(path_);
 }
 
 IniFile::Update::Update(IniFile& file) : file_(file)

@@ -3,6 +3,8 @@
 // written so that the file on disk is always either the old or the new content.
 #pragma once
 
+#include "file_replace.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -78,13 +80,6 @@ private:
         Kind kind = Raw;
         bool owned = false;
     };
-    struct FileStamp {
-        bool exists = false;
-        std::uintmax_t size = 0;
-        std::int64_t mtimeNs = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
 
     void refresh() const;
     void parse(std::string bytes) const;
@@ -105,7 +100,7 @@ private:
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
     mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
-    mutable FileStamp stamp_;
+    mutable FileIdentity stamp_;                // of the file as last read or written
     mutable bool loaded_ = false;
     int updateDepth_ = 0;
     bool dirty_ = false;

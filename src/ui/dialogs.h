@@ -57,7 +57,6 @@ public:
     // The dialog of every path the program asks for: executables only.
     static FileOpenDialog forExecutables();
     std::optional<QString> execute(QWidget* owner);
-    const QString& lastFile() const { return lastFile_; }
 
 private:
     QString filter_;

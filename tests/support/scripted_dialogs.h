@@ -24,13 +24,10 @@ public:
     std::deque<std::optional<QString>> pickedFiles;  // nullopt: the user cancels
     std::vector<ui::FileQuestion> fileQuestions;
     std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
-    std::function<void(const ui::Message&)> onMessage;
 
     ui::MessageAnswer showMessage(QWidget*, const ui::Message& message) override
     {
         messages.push_back(message);
-        if (onMessage)
-            onMessage(message);
         if (message.buttons == ui::MessageButtons::Ok)
             return ui::MessageAnswer::Ok;
         if (answers.empty())
