@@ -50,8 +50,8 @@ test-sanitized)
     ;;
 bench)
     install_missing
-    build default
-    exec bench/run-all.sh build
+    build bench
+    exec bench/run-all.sh build-bench
     ;;
 *)
     echo "usage: ./dev.sh run | test | bench" >&2

@@ -1,6 +1,6 @@
 #include "address_parts.h"
 
-#include "settings/ini_file.h"
+#include "text/integer_text.h"
 
 namespace kovrel::probe {
 
@@ -16,7 +16,7 @@ int SplitPort(std::string_view address)
     if (colon == std::string_view::npos)
         return -1;
     const auto text = address.substr(colon + 1);
-    const auto value = settings::parseInteger(text);
+    const auto value = text::parseInteger(text);
     if (!value)
         throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
     return *value;

@@ -2,7 +2,6 @@
 
 #include "address_parts.h"
 #include "host_lookup.h"
-#include "thread_errors.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -154,11 +153,8 @@ bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t
     });
     poll.start();
 
-    // Errors raised while this thread handles its events end this probe only.
-    setThreadErrorHook([shared = shared_](std::exception_ptr) { shared->stopFlag = true; });
     if (!connected && !shared_->stopFlag && !abandoned())
         loop.exec();
-    setThreadErrorHook({});
 
     socket.abort();
     return connected;

@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include "file_replace.h"
+#include "text/integer_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,45 +102,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
-}
-
-std::optional<std::int32_t> parseInteger(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (!text.empty() && text.front() == '$') {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty())
-        return std::nullopt;
-    // Hexadecimal may use all 32 bits, as the classic conversion allows ("$FFFFFFFF" is -1).
-    const std::int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
-    std::int64_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && asciiUpper(c) >= 'A' && asciiUpper(c) <= 'F')
-            digit = asciiUpper(c) - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > limit)
-            return std::nullopt;
-    }
-    if (base == 16)
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
@@ -289,7 +251,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
 {
-    const auto value = parseInteger(ReadString(section, key));
+    const auto value = text::parseInteger(ReadString(section, key));
     return value ? *value != 0 : defaultValue;
 }
 
@@ -339,12 +301,6 @@ void IniFile::EraseSection(std::string_view section)
         if (header > first)
             header -= count;
     endChange();
-}
-
-void IniFile::Flush()
-{
-    if (updateDepth_ == 0 && dirty_)
-        writeOut();
 }
 
 void IniFile::beginChange()

@@ -36,8 +36,6 @@ public:
     // Binds the store to the file; the file need not exist.
     explicit IniFile(std::filesystem::path path);
 
-    const std::filesystem::path& path() const { return path_; }
-
     std::string ReadString(std::string_view section, std::string_view key) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
@@ -48,9 +46,10 @@ public:
     std::vector<std::string> ListSections() const;
     void EraseSection(std::string_view section);
 
-    // Every write is durable when it returns; Flush only finishes an update
-    // left open by a failed commit.
-    void Flush();
+    // Every write reaches the disk before it returns (or fails and is dropped),
+    // so nothing is ever pending: Flush only marks where the program wants its
+    // writes durable, and has nothing left to do there.
+    void Flush() {}
 
     // Groups several writes into one replacement of the file: the file gets
     // all of them or none. Updates nest; the outermost one writes.
@@ -105,11 +104,6 @@ private:
     int updateDepth_ = 0;
     bool dirty_ = false;
 };
-
-// Reads an integer the way the classic runtime does: leading blanks and a sign
-// allowed, hexadecimal after "$", "0x" or "0X"; nothing after the digits.
-// Values outside the 32-bit range are not integers.
-std::optional<std::int32_t> parseInteger(std::string_view text);
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -1,7 +1,6 @@
 #include "kovrel_application.h"
 
 #include "dialogs.h"
-#include "probe/thread_errors.h"
 
 #include <QThread>
 
@@ -27,11 +26,10 @@ bool KovrelApplication::notify(QObject* receiver, QEvent* event)
 
 void reportException(std::exception_ptr error)
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        if (const auto& hook = probe::threadErrorHook())
-            hook(error);
+    // A message box can only be shown on the window's thread; a probe's worker
+    // ends its probe silently instead.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    }
     QString text;
     try {
         std::rethrow_exception(error);

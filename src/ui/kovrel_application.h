@@ -14,9 +14,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Shows the error in an error message box on the main thread. On any other
-// thread (a status probe's worker) it is handed to that thread's hook, which
-// ends the probe silently.
+// Shows the error in an error message box; only on the main thread.
 void reportException(std::exception_ptr error);
 
 // Runs an event handler and reports what it throws, so nothing unwinds through Qt.

@@ -2,23 +2,16 @@
 
 #include "kovrel_add.h"
 #include "kovrel_application.h"
-#include "launch/program_start.h"
-#include "launch/realmlist.h"
-#include "maintenance/folder_clearing.h"
-#include "probe/connection_thread.h"
+#include "launch/play_server.h"
+#include "options_menu.h"
+#include "probe_controller.h"
 #include "ui_kovrel_add.h"
 #include "ui_kovrel_main.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QStyledItemDelegate>
-#include <QWidgetAction>
-
-#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -53,15 +46,6 @@ void setTextColour(QLabel& label, const QColor& colour)
     label.setPalette(palette);
 }
 
-class FixedRowHeight : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
-    }
-};
-
 // Leading folders give way to "..." until the path fits.
 QString shortenPath(const QString& path, const QFontMetrics& metrics, int width)
 {
@@ -88,30 +72,6 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
     return picture;
 }
 
-// The drawn header of the options menu: the caption in white bold type,
-// centred on a blue band.
-class MenuHeader : public QWidget {
-public:
-    explicit MenuHeader(QAction& action) : action_(action) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    QSize sizeHint() const override
-    {
-        QFont bold = font();
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        return {metrics.horizontalAdvance(action_.text()) + 24, metrics.height() + 6};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        TMainForm::DalsiMoznostiDrawItem(painter, rect(), action_.text());
-    }
-
-private:
-    QAction& action_;
-};
-
 }  // namespace
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs, QWidget* parent)
@@ -123,9 +83,7 @@ TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutM
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(297, 400);
     setTextColour(*ui->Status, kGrey);
-    ui->ServerList->setItemDelegate(new FixedRowHeight(ui->ServerList));
-    ui->ServerList->setUniformItemSizes(true);
-    ui->ServerList->installEventFilter(this);
+    ui->ServerList->setDefaultButton(ui->playbtn);
     ui->optbtn->setIcon(drawPicture({10, 10}, [](QPainter& p) {
         p.fillRect(4, 0, 2, 10, Qt::black);
         p.fillRect(0, 4, 10, 2, Qt::black);
@@ -139,25 +97,16 @@ TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutM
     }));
     ui->downbtn->setIconSize({15, 9});
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    auto* header = new QWidgetAction(PopupMenu);
-    header->setObjectName(ui->DalsiMoznosti->objectName());
-    header->setText(ui->DalsiMoznosti->text());
-    header->setDefaultWidget(new MenuHeader(*header));
-    PopupMenu->addAction(header);
-    PopupMenu->addAction(ui->VymazatWDB);
-    PopupMenu->addAction(ui->VymazatWTF);
-    PopupMenu->addAction(ui->VymazatSS);
-    connect(PopupMenu, &QMenu::aboutToShow, this, guarded([this] { PopupMenuPopup(); }));
-    connect(ui->VymazatWDB, &QAction::triggered, this, guarded([this] { VymazatWDBClick(); }));
-    connect(ui->VymazatWTF, &QAction::triggered, this, guarded([this] { VymazatWTFClick(); }));
-    connect(ui->VymazatSS, &QAction::triggered, this, guarded([this] { VymazatSSClick(); }));
+    PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
+                                {[this] { return !store_->ReadString("main", "wowpath").empty(); },
+                                 [this] { return settings::GameExecutableInUse(*store_, server_); },
+                                 [this] { return !closed_; }});
+    probes_ = new ProbeController(*ui->Status, probeTimeoutMs, this);
 
-    Timing.setInterval(probeTimeoutMs);
-    connect(&Timing, &QTimer::timeout, this, guarded([this] { TimingTimer(); }));
-
-    connect(ui->ServerList, &QListWidget::clicked, this, guarded([this] { ServerListClick(); }));
+    connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { ServerListClick(); }));
+    connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { ServerListClick(); }));
+    connect(ui->ServerList, &ServerListBox::focusEntered, this,
+            [this](Qt::FocusReason reason) { guarded([this, reason] { ServerListEnter(reason); })(); });
     connect(ui->addbtn, &QPushButton::clicked, this, guarded([this] { addbtnClick(); }));
     connect(ui->rembtn, &QPushButton::clicked, this, guarded([this] { rembtnClick(); }));
     connect(ui->editbtn, &QPushButton::clicked, this, guarded([this] { editbtnClick(); }));
@@ -201,14 +150,7 @@ void TMainForm::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    Timing.stop();
-    StopProbe();
-    for (probe::TConnectionThread* worker : std::exchange(probes_, {})) {
-        worker->disconnect(this);
-        worker->requestInterruption();
-        worker->wait();
-        delete worker;
-    }
+    probes_->shutdown();
 }
 
 void TMainForm::FormDestroy()
@@ -334,41 +276,18 @@ void TMainForm::ServerListClick()
     selectionHandled_ = true;
     if (hasSelection())
         settings::LoadServer(*store_, toLocal(selectedText()), server_);
-    StopProbe();
+    probes_->StopProbe();
     UpdateDetails();
     UpdateButtons();
-    StartProbe();
+    probes_->StartProbe(server_.address, ui->ServerList->count() > 0);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+void TMainForm::ServerListEnter(Qt::FocusReason reason)
 {
-    if (watched != ui->ServerList)
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        // The list "gains the focus" when the focus moves to it inside the window,
-        // not when the window itself is activated again or a popup closes.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (!selectionHandled_ || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))
-            guarded([this] { ServerListClick(); })();  // ServerListEnter
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-        return false;
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui->playbtn->isEnabled()) {
-        ui->playbtn->click();
-        return true;
-    }
-    // ServerListKeyDown runs before the list moves; a move then counts as a click.
-    guarded([this] { ServerListClick(); })();
-    const int before = selectedRow();
-    static_cast<QObject*>(ui->ServerList)->event(event);
-    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-    if (selectedRow() != before || (typed && selectedRow() >= 0))
-        guarded([this] { ServerListClick(); })();
-    return true;
+    // The list "gains the focus" when the focus moves to it inside the window,
+    // not when the window itself is activated again or a popup closes.
+    if (!selectionHandled_ || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))
+        ServerListClick();
 }
 
 void TMainForm::pathbtnClick()
@@ -415,21 +334,23 @@ void TMainForm::applyLayout(bool expanded)
 
 void TMainForm::playbtnClick()
 {
-    const std::string game = settings::GameExecutableInUse(*store_, server_);
-    if (game.empty())
-        return;
-    std::error_code ec;
-    if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {
-        showSimpleMessage(this, fromLocal(game) + QStringLiteral(" does not exist!"));
-        return;
-    }
-    launch::writeRealmlist(launch::realmlistPath(game), server_.address);
-    const std::string program = server_.preloader.empty() ? game : server_.preloader;
-    if (!launch::startProgram(program)) {
+    const auto outcome = launch::playServer(*store_, server_);
+    switch (outcome.result) {
+    case launch::PlayResult::NothingToPlay:
+        break;
+    case launch::PlayResult::GameMissing:
+        showSimpleMessage(this, fromLocal(outcome.gameExecutable) + QStringLiteral(" does not exist!"));
+        break;
+    case launch::PlayResult::RealmlistNotWritable:
+        showErrorMessage(this, QString::fromLocal8Bit(outcome.reason));
+        break;
+    case launch::PlayResult::StartFailed:
         showSimpleMessage(this, QStringLiteral("Unable to execute WoW or preloader/C-D."));
-        return;
+        break;
+    case launch::PlayResult::Started:
+        close();
+        break;
     }
-    close();
 }
 
 std::string TMainForm::saveServerFromDialog()
@@ -520,141 +441,14 @@ void TMainForm::rembtnClick()
     ServerListClick();
 }
 
-void TMainForm::StartProbe()
-{
-    probe::MainThreadHooks hooks;
-    hooks.restartTiming = [this] { Timing.start(); };
-    hooks.disableTiming = [this] { Timing.stop(); };
-    hooks.showStatus = [this](std::uint8_t outcome) { showStatus(outcome); };
-    auto* worker =
-        new probe::TConnectionThread({server_.address, ui->ServerList->count() > 0}, this, std::move(hooks));
-    probes_.push_back(worker);
-    currentProbe_ = worker;
-    // A stopped worker is released once it has ended.
-    connect(worker, &QThread::finished, this, [this, worker] {
-        // Shutdown may have released the worker already, with this call still queued.
-        const auto it = std::find(probes_.begin(), probes_.end(), worker);
-        if (it == probes_.end())
-            return;
-        probes_.erase(it);
-        if (currentProbe_ == worker)
-            currentProbe_ = nullptr;
-        worker->deleteLater();
-    });
-    worker->start();
-}
-
-void TMainForm::StopProbe()
-{
-    if (currentProbe_)
-        currentProbe_->retire();
-    currentProbe_ = nullptr;
-}
-
-void TMainForm::TimingTimer()
-{
-    Timing.stop();
-    if (currentProbe_)
-        currentProbe_->stop();
-}
-
-void TMainForm::showStatus(std::uint8_t outcome)
-{
-    static const struct {
-        const char* caption;
-        QColor colour;
-    } shown[] = {{"Online", QColor(0, 128, 0)}, {"Offline", QColor(255, 0, 0)}, {"Connecting - N/A", kGrey}};
-    if (outcome > 2)
-        return;
-    ui->Status->setText(QString::fromLatin1(shown[outcome].caption));
-    setTextColour(*ui->Status, shown[outcome].colour);
-}
-
 void TMainForm::optbtnClick()
 {
-    const QPoint cursor = QCursor::pos();
-    PopupMenu->popup(QPoint(cursor.x() - PopupMenu->sizeHint().width() / 2, cursor.y()));
+    PopupMenu->openAt(QCursor::pos());
 }
 
-void TMainForm::PopupMenuPopup()
+QMenu* TMainForm::popupMenu() const
 {
-    const bool gamePathSet = !store_->ReadString("main", "wowpath").empty();
-    const auto items = PopupMenu->actions();
-    for (qsizetype i = 1; i < items.size(); ++i)
-        items[i]->setEnabled(gamePathSet);
-}
-
-void TMainForm::DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption)
-{
-    painter.fillRect(rect, QColor(0, 100, 200));
-    QFont bold = painter.font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(Qt::white);
-    const QFontMetrics metrics(bold);
-    const int x = rect.left() + (rect.width() - metrics.horizontalAdvance(caption)) / 2;
-    const int y = rect.top() + (rect.height() - metrics.height()) / 2;
-    painter.drawText(QRect(x, y, metrics.horizontalAdvance(caption), metrics.height()), Qt::TextSingleLine,
-                     caption);
-}
-
-void TMainForm::VymazatWDBClick()
-{
-    clearGameFolder(
-        "In the WDB folder is stored the game cache. If you clear it, the game will try to create it "
-        "again, which may cause a little data transmission rise when playing.\r\rAre you sure?",
-        {"Cache/WDB", "WDB"});
-}
-
-void TMainForm::VymazatWTFClick()
-{
-    clearGameFolder(
-        "In the WTF folder is stored all the game and addons configuration. This configuration will "
-        "be lost.\r\rAre you sure?",
-        {"WTF"});
-}
-
-void TMainForm::VymazatSSClick()
-{
-    clearGameFolder("Really delete all ingame screenshots stored in the Screenshots folder?",
-                    {"Screenshots"});
-}
-
-void TMainForm::clearGameFolder(const char* confirmation, std::initializer_list<const char*> candidates)
-{
-    const Message question{QStringLiteral("Confirmation"), QString::fromLatin1(confirmation),
-                           MessageIcon::Question, MessageButtons::YesNo};
-    if (dialogs().showMessage(this, question) != MessageAnswer::Yes)
-        return;
-    const std::string gameFolder = launch::gameFolder(settings::GameExecutableInUse(*store_, server_));
-    std::vector<fs::path> paths;
-    for (const char* candidate : candidates)
-        paths.push_back(fs::path(gameFolder + candidate));
-    const auto folder = maintenance::firstPresentFolder(paths);
-    if (!folder) {
-        dialogs().showMessage(this, {QStringLiteral("Error"),
-                                     QStringLiteral("Path not found. Folder probably does not exist."),
-                                     MessageIcon::Error});
-        return;
-    }
-    const auto result = Vyprazdnit(*folder);
-    if (result.cancelled)
-        return;
-    if (result.failed)
-        dialogs().showMessage(this, {QStringLiteral("Error"),
-                                     QStringLiteral("An error occured when deleting."), MessageIcon::Error});
-    else
-        dialogs().showMessage(this, {QStringLiteral("Information"), QStringLiteral("Folder was cleared."),
-                                     MessageIcon::Information});
-}
-
-maintenance::ClearResult TMainForm::Vyprazdnit(const fs::path& folder)
-{
-    // The window stays live while the walk runs; closing it ends the walk.
-    return maintenance::clearFolderContents(folder, [this] {
-        QCoreApplication::processEvents();
-        return !closed_;
-    });
+    return PopupMenu;
 }
 
 }  // namespace kovrel::ui

@@ -3,26 +3,16 @@
 #pragma once
 
 #include "dialogs.h"
-#include "maintenance/folder_clearing.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QMenu;
-class QPainter;
-
-namespace kovrel::probe {
-class TConnectionThread;
-}
 
 namespace Ui {
 class TMainForm;
@@ -30,6 +20,8 @@ class TMainForm;
 
 namespace kovrel::ui {
 
+class OptionsMenu;
+class ProbeController;
 class TAddForm;
 
 class TMainForm : public QWidget {
@@ -43,16 +35,12 @@ public:
     ~TMainForm() override;
 
     const settings::TWoWServer& currentServer() const { return server_; }
-    QMenu* popupMenu() const { return PopupMenu; }
+    QMenu* popupMenu() const;
 
     // The text fitted to the label's width, ending in "..." when cut.
     static QString MinimizeCaption(const QString& text, const QLabel& label);
 
-    // Paints the options menu's header into the item's rectangle.
-    static void DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption);
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -65,6 +53,7 @@ private:
     void UpdateButtons();
     void UpdateDetails();
     void ServerListClick();
+    void ServerListEnter(Qt::FocusReason reason);
     void Expand();
     void Collapse();
 
@@ -75,18 +64,6 @@ private:
     void playbtnClick();
     void downbtnClick();
     void optbtnClick();
-
-    void StartProbe();
-    void StopProbe();
-    void TimingTimer();
-    void showStatus(std::uint8_t outcome);
-
-    void PopupMenuPopup();
-    void VymazatWDBClick();
-    void VymazatWTFClick();
-    void VymazatSSClick();
-    void clearGameFolder(const char* confirmation, std::initializer_list<const char*> candidates);
-    maintenance::ClearResult Vyprazdnit(const std::filesystem::path& folder);
 
     std::string saveServerFromDialog();
     void showSavedServer(const std::string& name);
@@ -102,10 +79,8 @@ private:
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;
     FileOpenDialog OpenDialog;
-    QMenu* PopupMenu = nullptr;
-    QTimer Timing;
-    probe::TConnectionThread* currentProbe_ = nullptr;
-    std::vector<probe::TConnectionThread*> probes_;  // the current one and stopped ones still ending
+    OptionsMenu* PopupMenu = nullptr;
+    ProbeController* probes_ = nullptr;
     bool centred_ = false;
     bool selectionHandled_ = false;
     bool closed_ = false;

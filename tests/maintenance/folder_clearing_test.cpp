@@ -33,6 +33,7 @@ const Progress kGoOn = [] { return true; };
 TEST(FolderSearch, TheFirstPresentCandidateWins)
 {
     TempFolder game;
+    const fs::path before = fs::current_path();
     fs::create_directories(game / "Cache" / "WDB");
     fs::create_directories(game / "WDB");
     writeBytes(game / "WTF", "a file, not a folder");
@@ -45,7 +46,7 @@ TEST(FolderSearch, TheFirstPresentCandidateWins)
     EXPECT_EQ(firstPresentFolder({game / "WTF"}), std::nullopt);
     EXPECT_EQ(firstPresentFolder({game / "Missing"}), std::nullopt);
     EXPECT_EQ(firstPresentFolder({game / "Screenshots"}), game / "Screenshots");
-    EXPECT_EQ(fs::current_path(), fs::current_path());  // the search leaves the current folder alone
+    EXPECT_EQ(fs::current_path(), before);  // the search leaves the current folder alone
 }
 
 TEST(FolderClearing, EmptiesATreeButKeepsHiddenFoldersAndReportsThem)

@@ -2,6 +2,7 @@
 #include "settings/server_records.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
+#include "text/integer_text.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,15 @@ INSTANTIATE_TEST_SUITE_P(Store, FileBytes, ::testing::ValuesIn(kFileCases),
 
 // One case: a value line as stored, and what ReadString gives for it.
 struct ValueCase {
+    const char* name;
     const char* stored;
     std::string read;
 };
+
+std::ostream& operator<<(std::ostream& out, const ValueCase& c)
+{
+    return out << c.name;
+}
 
 class ValueReading : public ::testing::TestWithParam<ValueCase> {};
 
@@ -144,14 +151,18 @@ TEST_P(ValueReading, BlanksAndOnePairOfQuotesAreDropped)
     EXPECT_EQ(IniFile(folder / "kovrel.ini").ReadString("S", "K"), GetParam().read);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, ValueReading,
-                         ::testing::Values(ValueCase{"plain", "plain"}, ValueCase{"  padded \t", "padded"},
-                                           ValueCase{"\"double\"", "double"}, ValueCase{"'single'", "single"},
-                                           ValueCase{" \"padded quotes\" ", "padded quotes"},
-                                           ValueCase{"\"mixed'", "\"mixed'"},
-                                           ValueCase{"\"\"inner\"\"", "\"inner\""}, ValueCase{"\"", "\""},
-                                           ValueCase{"a=b", "a=b"}, ValueCase{"", ""}),
-                         [](const auto& info) { return "Value" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Store, ValueReading,
+    ::testing::Values(ValueCase{"Plain", "plain", "plain"},
+                      ValueCase{"BlanksAround", "  padded \t", "padded"},
+                      ValueCase{"DoubleQuotes", "\"double\"", "double"},
+                      ValueCase{"SingleQuotes", "'single'", "single"},
+                      ValueCase{"QuotesInsideBlanks", " \"padded quotes\" ", "padded quotes"},
+                      ValueCase{"UnmatchedQuotesStay", "\"mixed'", "\"mixed'"},
+                      ValueCase{"OnlyOnePairDropped", "\"\"inner\"\"", "\"inner\""},
+                      ValueCase{"LoneQuoteStays", "\"", "\""}, ValueCase{"EqualsSignInValue", "a=b", "a=b"},
+                      ValueCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Store, ValuesAreCutAt2047Characters)
 {
@@ -200,7 +211,7 @@ TEST(Store, IntegerConversion)
         {"8a", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(parseInteger(text), expected) << "'" << text << "'";
+        EXPECT_EQ(kovrel::text::parseInteger(text), expected) << "'" << text << "'";
 }
 
 TEST(Store, AwkwardServerNamesReadBackExactlyAndStayInTheirOwnSection)

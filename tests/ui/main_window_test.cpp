@@ -243,15 +243,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("servers");
-        QByteArray binary;
-        for (int i = 0; i < 5000; ++i)
-            binary.append(char((i * 131) & 0xff));
+        // Noise of every byte but those that make lines and headers, with two
+        // sections whose names hold bytes that are not text.
+        QByteArray noise;
+        for (int i = 0; i < 5000; ++i) {
+            const char c = char((i * 131) & 0xff);
+            noise.append(c == '[' || c == ']' || c == '\r' || c == '\n' ? '\0' : c);
+        }
+        const QByteArray binary =
+            noise + "\r\n[\x01\xfe\xff]\r\nAddress=127.0.0.1:1\r\n" + noise + "\n[x\x80y]\n" + noise;
         QByteArray many = "[main]\r\nwowpath=\r\n";
         for (int i = 0; i < 3000; ++i)
             many += "[Server " + QByteArray::number(i) + "]\r\nAddress=127.0.0.1:" + QByteArray::number(i) +
                     "\r\n";
         QTest::newRow("empty") << QByteArray() << 0;
-        QTest::newRow("binary") << binary << binary.count('[') - binary.count("\n[");
+        QTest::newRow("binary") << binary << 2;
         QTest::newRow("no main") << QByteArray("[Realm]\r\nAddress=127.0.0.1\r\n") << 1;
         QTest::newRow("huge value") << ("[main]\r\nwowpath=" + QByteArray(4 << 20, 'x') +
                                         "\r\n[R]\r\nAddress=127.0.0.1:1\r\n")
@@ -268,8 +274,7 @@ private slots:
         ScriptedDialogs dialogs;
         ProgramUnderTest program(folder / "kovrel.ini");
         QVERIFY(program.show());
-        if (QByteArray(QTest::currentDataTag()) != "binary")
-            QCOMPARE(program.list()->count(), servers);
+        QCOMPARE(program.list()->count(), servers);
         QVERIFY(dialogs.messages.empty());
         QVERIFY(program.label("wowcesta")->text().size() <= 2047);
     }

@@ -1,6 +1,7 @@
 #include "maintenance/folder_clearing.h"
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
+#include "ui/options_menu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,8 +90,8 @@ private slots:
         {
             QPainter painter(&image);
             painter.setFont(QFont(QStringLiteral("Arial"), 9));
-            kovrel::ui::TMainForm::DalsiMoznostiDrawItem(painter, QRect(10, 2, 180, 20),
-                                                         QStringLiteral("Additional options"));
+            kovrel::ui::OptionsMenu::DalsiMoznostiDrawItem(painter, QRect(10, 2, 180, 20),
+                                                           QStringLiteral("Additional options"));
         }
         QCOMPARE(image.pixelColor(10, 2), QColor(0, 100, 200));
         QCOMPARE(image.pixelColor(189, 21), QColor(0, 100, 200));

@@ -1,0 +1,37 @@
+#include "play_server.h"
+
+#include "program_start.h"
+#include "realmlist.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kovrel::launch {
+
+PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server)
+{
+    PlayOutcome outcome;
+    outcome.gameExecutable = settings::GameExecutableInUse(store, server);
+    if (outcome.gameExecutable.empty())
+        return outcome;
+    std::error_code ec;
+    const fs::path game(outcome.gameExecutable);
+    if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {
+        outcome.result = PlayResult::GameMissing;
+        return outcome;
+    }
+    try {
+        writeRealmlist(realmlistPath(outcome.gameExecutable), server.address);
+    } catch (const std::runtime_error& error) {
+        outcome.result = PlayResult::RealmlistNotWritable;
+        outcome.reason = error.what();
+        return outcome;
+    }
+    const std::string program = server.preloader.empty() ? outcome.gameExecutable : server.preloader;
+    outcome.result = startProgram(program) ? PlayResult::Started : PlayResult::StartFailed;
+    return outcome;
+}
+
+}  // namespace kovrel::launch

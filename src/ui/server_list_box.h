@@ -1,0 +1,42 @@
+// The server list: a list box that reports the focus it gains, every key press
+// before it acts on it, and a click for every selection the user makes, as the
+// main window's selection handler expects.
+#pragma once
+
+#include <QListWidget>
+
+class QPushButton;
+
+namespace kovrel::ui {
+
+class ServerListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit ServerListBox(QWidget* parent = nullptr);
+
+    // Enter presses this button while it is enabled, and reaches the list only
+    // while it is not.
+    void setDefaultButton(QPushButton* button) { defaultButton_ = button; }
+
+signals:
+    // The user selected an entry: a mouse click, a key that moved the
+    // selection, or typing that found an entry.
+    void click();
+    // The list gained the focus; the reason tells a focus move inside the
+    // window from the window's own activation.
+    void focusEntered(Qt::FocusReason reason);
+    // Any key but Tab, before the list acts on it.
+    void keyDown();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int selectedRow() const;
+
+    QPushButton* defaultButton_ = nullptr;
+};
+
+}  // namespace kovrel::ui
