@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,6 +189,28 @@ bool vanished()
     return errno == ENOENT;
 }
 
+// Which mounted file system an open folder belongs to: its device, and on Linux
+// its mount, which also tells a bind mount of a folder of the same disk.
+struct MountIdentity {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool operator==(const MountIdentity&) const = default;
+};
+
+std::optional<MountIdentity> mountOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    MountIdentity identity{st.st_dev, 0};
+#ifdef STATX_MNT_ID
+    struct statx extended {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID))
+        identity.mount = extended.stx_mnt_id;
+#endif
+    return identity;
+}
+
 fs::path fullPath(const fs::path& root, const std::vector<Folder>& frames, const std::string& name)
 {
     fs::path path = root;
@@ -219,6 +242,7 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
         result.failed = true;
         return result;
     }
+    const std::optional<MountIdentity> rootMount = mountOf(frames.back().fd());
     std::size_t openHandles = 1;
 
     while (!frames.empty()) {
@@ -258,7 +282,12 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
                     beforeEnterHook(fullPath(folder, frames, entry.name));
                 const int fd =
                     ::openat(top.fd(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd >= 0) {
+                if (fd >= 0 && mountOf(fd) != rootMount) {
+                    // Another file system mounted here: like rm --one-file-system,
+                    // the walk never leaves the cleared folder's own.
+                    ::close(fd);
+                    result.failed = true;
+                } else if (fd >= 0) {
                     Folder child(fd, entry.name);
                     if (child.read()) {
                         frames.push_back(std::move(child));

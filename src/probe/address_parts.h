@@ -28,8 +28,10 @@ struct Endpoint {
     std::uint16_t port = kDefaultPort;
 };
 
-// Where the probe connects: a port of -1 (none given) means 3724 and the whole
-// address as host; any other port is taken modulo 65536.
+// Where the probe connects. An IPv6 address stands in brackets when a port
+// follows ("[::1]:3724"), or alone without a port. Otherwise a port of -1
+// (none given) means 3724 and the whole address as host. A port outside
+// 1-65535 raises ConversionError, as one that is no integer does.
 Endpoint endpointOf(std::string_view address);
 
 }  // namespace kovrel::probe

@@ -115,38 +115,46 @@ bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t
     QTcpSocket socket;
     QEventLoop loop;
     bool connected = false;
+    std::vector<QHostAddress> candidates;
+    std::size_t next = 0;
+
+    // Tries the addresses in turn; when none is left the probe has failed.
+    const auto connectToNext = [&] {
+        while (next < candidates.size()) {
+            const QHostAddress address = candidates[next++];
+            if (connectAllowed(address)) {
+                socket.abort();
+                socket.connectToHost(address, port);
+                return;
+            }
+        }
+        ChybaKlienta();
+        loop.quit();
+    };
     QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
         connected = true;
         loop.quit();
     });
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, [&] {
-        ChybaKlienta();
-        loop.quit();
-    });
+    // The socket is not ready for another attempt inside its own error signal.
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, connectToNext, Qt::QueuedConnection);
 
     std::shared_ptr<PendingLookup> lookup;
     const QHostAddress literal(QString::fromStdString(host));
-    const auto connectTo = [&](const QHostAddress& address) {
-        if (connectAllowed(address))
-            socket.connectToHost(address, port);
-        else
-            ChybaKlienta();
-    };
-    if (literal.protocol() == QAbstractSocket::IPv4Protocol)
-        connectTo(literal);
-    else
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol ||
+        literal.protocol() == QAbstractSocket::IPv6Protocol) {
+        candidates.push_back(literal);
+        connectToNext();
+    } else {
         lookup = PendingLookup::start(host);
+    }
 
     QTimer poll;
     poll.setInterval(kPollInterval);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (lookup && lookup->finished()) {
-            const auto address = lookup->result();
+            candidates = lookup->result();
             lookup.reset();
-            if (address)
-                connectTo(*address);
-            else
-                ChybaKlienta();
+            connectToNext();
         }
         if (shared_->stopFlag || abandoned())
             loop.quit();
@@ -155,7 +163,8 @@ bool TConnectionThread::waitForConnection(const std::string& host, std::uint16_t
 
     if (!connected && !shared_->stopFlag && !abandoned())
         loop.exec();
-
+    if (lookup)
+        lookup->cancel();
     socket.abort();
     return connected;
 }

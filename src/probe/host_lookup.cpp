@@ -1,6 +1,6 @@
 #include "host_lookup.h"
 
-#include <thread>
+#include <QThreadPool>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -15,19 +15,34 @@ namespace kovrel::probe {
 
 namespace {
 
-std::optional<QHostAddress> systemLookup(const std::string& host)
+std::vector<QHostAddress> systemLookup(const std::string& host)
 {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return std::nullopt;
-    std::optional<QHostAddress> address;
-    if (found->ai_family == AF_INET)
-        address = QHostAddress(found->ai_addr);
+        return {};
+    std::vector<QHostAddress> addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6)
+            addresses.emplace_back(entry->ai_addr);
+    }
     freeaddrinfo(found);
-    return address;
+    return addresses;
+}
+
+// Never destroyed: its threads may still wait for a name server when the
+// program ends, and nothing should wait for them then.
+QThreadPool& lookupPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(kMaxRunningLookups);
+        created->setExpiryTimeout(1000);
+        return created;
+    }();
+    return *pool;
 }
 
 std::mutex resolverMutex;
@@ -82,12 +97,17 @@ std::shared_ptr<PendingLookup> PendingLookup::start(const std::string& host)
         std::lock_guard lock(resolverMutex);
         resolver = resolverInUse ? resolverInUse : HostResolver(systemLookup);
     }
-    std::thread([lookup, host, resolver = std::move(resolver)] {
-        auto address = isLookupName(host) ? resolver(host) : std::nullopt;
+    lookupPool().start([lookup, host, resolver = std::move(resolver)] {
+        {
+            std::lock_guard lock(lookup->mutex_);
+            if (lookup->cancelled_)
+                return;
+        }
+        auto addresses = isLookupName(host) ? resolver(host) : std::vector<QHostAddress>();
         std::lock_guard lock(lookup->mutex_);
-        lookup->result_ = std::move(address);
+        lookup->result_ = std::move(addresses);
         lookup->finished_ = true;
-    }).detach();
+    });
     return lookup;
 }
 
@@ -97,10 +117,16 @@ bool PendingLookup::finished() const
     return finished_;
 }
 
-std::optional<QHostAddress> PendingLookup::result() const
+std::vector<QHostAddress> PendingLookup::result() const
 {
     std::lock_guard lock(mutex_);
     return result_;
+}
+
+void PendingLookup::cancel()
+{
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
 }
 
 }  // namespace kovrel::probe

@@ -1,5 +1,7 @@
-// Name lookup for the probe, run on a thread of its own so that a probe that
-// is stopped never waits for a slow name server.
+// Name lookup for the probe. Lookups run on a small pool of threads of their
+// own, so that a stopped probe never waits for a slow name server and a burst
+// of selections never piles up threads: a lookup whose probe has ended before
+// it began is never run.
 #pragma once
 
 #include <QHostAddress>
@@ -7,13 +9,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace kovrel::probe {
 
-// Blocking lookup of an IPv4 address; nullopt when there is none.
-using HostResolver = std::function<std::optional<QHostAddress>(const std::string& host)>;
+// At most this many lookups run at once; more wait their turn.
+inline constexpr int kMaxRunningLookups = 4;
+
+// Blocking lookup of every address of a name, IPv4 and IPv6; empty when there is none.
+using HostResolver = std::function<std::vector<QHostAddress>(const std::string& host)>;
 
 // Replaces the system's resolver (tests); an empty function restores it.
 void setHostResolver(HostResolver resolver);
@@ -28,18 +33,20 @@ bool connectAllowed(const QHostAddress& address);
 // "_", none empty, at most 63 characters each and 253 in all.
 bool isLookupName(const std::string& host);
 
-// A lookup under way; the thread that runs it is detached and may outlive the
-// probe that asked.
+// A lookup asked for by a probe.
 class PendingLookup {
 public:
     static std::shared_ptr<PendingLookup> start(const std::string& host);
     bool finished() const;
-    std::optional<QHostAddress> result() const;
+    std::vector<QHostAddress> result() const;
+    // The probe no longer wants the answer: a lookup not yet begun is dropped.
+    void cancel();
 
 private:
     mutable std::mutex mutex_;
     bool finished_ = false;
-    std::optional<QHostAddress> result_;
+    bool cancelled_ = false;
+    std::vector<QHostAddress> result_;
 };
 
 }  // namespace kovrel::probe

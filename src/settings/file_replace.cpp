@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,16 +39,54 @@ fs::path resolveTarget(const fs::path& path)
     return target;
 }
 
+std::string temporaryPrefix(const fs::path& target)
+{
+    return "." + target.filename().string() + ".tmp-";
+}
+
+unsigned long currentProcessId()
+{
+#ifdef _WIN32
+    return static_cast<unsigned long>(GetCurrentProcessId());
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// False only when the system says no process has this id.
+bool processRunning(unsigned long pid)
+{
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return pid > 0 && pid <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()) &&
+           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+#endif
+}
+
 fs::path temporarySibling(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const auto pid = static_cast<unsigned long>(GetCurrentProcessId());
-#else
-    const auto pid = static_cast<unsigned long>(getpid());
-#endif
-    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(pid) + "-" +
+    return target.parent_path() / (temporaryPrefix(target) + std::to_string(currentProcessId()) + "-" +
                                    std::to_string(counter.fetch_add(1)));
+}
+
+class FileKindCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file kind"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+std::error_code notARegularFile()
+{
+    static const FileKindCategory category;
+    return {1, category};
 }
 
 [[noreturn]] void throwLastError(const char* what)
@@ -59,6 +99,67 @@ fs::path temporarySibling(const fs::path& target)
 }
 
 }  // namespace
+
+void removeLeftoverTemporaryFiles(const fs::path& path)
+{
+    const fs::path target = resolveTarget(path);
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // "<pid>-<counter>", digits only.
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        const auto digits = [](std::string_view text) {
+            return !text.empty() && text.size() <= 18 &&
+                   text.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string::npos || !digits(std::string_view(rest).substr(0, dash)) ||
+            !digits(std::string_view(rest).substr(dash + 1)))
+            continue;
+        const unsigned long pid = std::stoul(rest.substr(0, dash));
+        std::error_code kind;
+        if (pid == currentProcessId() || processRunning(pid) || !it->is_regular_file(kind) ||
+            it->is_symlink(kind))
+            continue;
+        std::error_code removed;
+        fs::remove(it->path(), removed);
+    }
+}
+
+#ifndef _WIN32
+
+std::string readWholeFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                bytes.clear();
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+#else
 
 std::string readWholeFile(const fs::path& path)
 {
@@ -78,6 +179,8 @@ std::string readWholeFile(const fs::path& path)
         return {};
     return bytes;
 }
+
+#endif
 
 #ifdef _WIN32
 
@@ -177,6 +280,8 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
     const fs::path target = resolveTarget(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        throw std::system_error(notARegularFile(), "replace file");
 
     fs::path temp;
     int fd = -1;

@@ -22,11 +22,18 @@ FileIdentity identifyFile(const std::filesystem::path& path);
 // Replaces the file's content in one step: a temporary file in the same folder
 // is written, synced and renamed over the target, then the folder is synced.
 // A symbolic link keeps its place and its target gets the new content; the
-// target's permissions are kept. Throws std::system_error and leaves the old
-// content in place when anything fails.
+// target's permissions are kept. Anything but a regular file (a FIFO, a device,
+// a folder) is refused. Throws std::system_error and leaves the old content in
+// place when anything fails.
 void replaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole file, or an empty string when it is absent or unreadable.
+// The whole file, or an empty string when it is absent, unreadable or not a
+// regular file (a FIFO is never waited on).
 std::string readWholeFile(const std::filesystem::path& path);
+
+// Removes the temporary files that replacements of this file left behind when
+// their process was killed: those whose process is no longer running. A file
+// of a running process (a second Kovrel saving right now) is left alone.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& path);
 
 }  // namespace kovrel::settings

@@ -329,11 +329,11 @@ void IniFile::writeOut()
     std::string bytes = render();
     try {
         replaceFileContents(path_, bytes);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         // The file keeps its previous content, and so does the store.
         dirty_ = false;
         loaded_ = false;
-        throw WriteError("Unable to write to " + fs::absolute(path_).string());
+        throw WriteError("Unable to write to " + fs::absolute(path_).string(), error.code().message());
     }
     dirty_ = false;
     // The store now holds exactly what the file holds.

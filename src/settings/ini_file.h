@@ -16,10 +16,17 @@
 namespace kovrel::settings {
 
 // Raised when the settings file cannot be replaced; the message is the one the
-// user sees.
+// user sees, the reason the system's ("No space left on device").
 class WriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    WriteError(const std::string& message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason))
+    {
+    }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // Raised when a name or value would change the file's structure (a line break

@@ -16,6 +16,7 @@ public:
         box.setWindowTitle(message.caption);
         box.setText(displayText(message.text));
         box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message.details.toHtmlEscaped());
         switch (message.icon) {
         case MessageIcon::None:
             box.setIcon(QMessageBox::NoIcon);
@@ -77,9 +78,10 @@ void showSimpleMessage(QWidget* owner, const QString& text)
     dialogs().showMessage(owner, {QString::fromUtf8(kApplicationTitle), text});
 }
 
-void showErrorMessage(QWidget* owner, const QString& text)
+void showErrorMessage(QWidget* owner, const QString& text, const QString& details)
 {
-    dialogs().showMessage(owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::Error});
+    dialogs().showMessage(
+        owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::Error, MessageButtons::Ok, details});
 }
 
 QString displayText(const QString& text)

@@ -20,6 +20,7 @@ struct Message {
     QString text;
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    QString details{};  // shown below the text, smaller: the system's reason for an error
 };
 
 struct FileQuestion {
@@ -44,7 +45,7 @@ void setDialogs(Dialogs* replacement);
 inline constexpr char kApplicationTitle[] = "Kovrel 1.04";
 
 void showSimpleMessage(QWidget* owner, const QString& text);
-void showErrorMessage(QWidget* owner, const QString& text);
+void showErrorMessage(QWidget* owner, const QString& text, const QString& details = QString());
 
 // Message texts use "\r" for a line break; Qt's boxes need "\n".
 QString displayText(const QString& text);

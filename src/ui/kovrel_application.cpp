@@ -1,6 +1,7 @@
 #include "kovrel_application.h"
 
 #include "dialogs.h"
+#include "settings/ini_file.h"
 
 #include <QThread>
 
@@ -31,14 +32,18 @@ void reportException(std::exception_ptr error)
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
     QString text;
+    QString details;
     try {
         std::rethrow_exception(error);
+    } catch (const settings::WriteError& e) {
+        text = QString::fromLocal8Bit(e.what());
+        details = QString::fromLocal8Bit(e.reason());
     } catch (const std::exception& e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {
         text = QStringLiteral("Unknown error.");
     }
-    showErrorMessage(QApplication::activeWindow(), text);
+    showErrorMessage(QApplication::activeWindow(), text, details);
 }
 
 }  // namespace kovrel::ui

@@ -126,6 +126,8 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
+    // Saves killed half-way leave temporary files beside the settings file.
+    settings::removeLeftoverTemporaryFiles(settingsPath_);
     store_ = std::make_unique<settings::IniFile>(settingsPath_);
     store_->Flush();
     // A settings file that cannot be written still shows what it holds.
@@ -191,12 +193,6 @@ bool TMainForm::hasSelection() const
     return !ui->ServerList->selectedItems().isEmpty();
 }
 
-QString TMainForm::selectedText() const
-{
-    const auto selected = ui->ServerList->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
 int TMainForm::selectedRow() const
 {
     const auto selected = ui->ServerList->selectedItems();
@@ -216,14 +212,12 @@ void TMainForm::selectRow(int row)
 
 void TMainForm::ReloadServerList()
 {
-    const auto names = settings::ListServerNames(*store_);
+    auto names = settings::ListServerNames(*store_);
     QStringList items;
     items.reserve(static_cast<qsizetype>(names.size()));
     for (const auto& name : names)
         items.append(fromLocal(name));
-    QSignalBlocker quiet(ui->ServerList);
-    ui->ServerList->clear();
-    ui->ServerList->addItems(items);
+    ui->ServerList->setServerNames(std::move(names), items);
     selectRow(-1);
 }
 
@@ -275,7 +269,7 @@ void TMainForm::ServerListClick()
         return;
     selectionHandled_ = true;
     if (hasSelection())
-        settings::LoadServer(*store_, toLocal(selectedText()), server_);
+        settings::LoadServer(*store_, ui->ServerList->serverName(selectedRow()), server_);
     probes_->StopProbe();
     UpdateDetails();
     UpdateButtons();
@@ -353,15 +347,13 @@ void TMainForm::playbtnClick()
     }
 }
 
-std::string TMainForm::saveServerFromDialog()
+void TMainForm::saveServerFromDialog(const std::string& name)
 {
     auto& dialog = addForm_.controls();
-    const std::string name = toLocal(dialog.ServNameEdit->text());
     settings::SaveServer(*store_, name, toLocal(dialog.ServAddrEdit->text()),
                          toLocal(dialog.ServPopEdit->text()),
                          dialog.ChPreloader->isChecked() ? toLocal(dialog.PrelPath->text()) : std::string(),
                          dialog.ChAltPath->isChecked() ? toLocal(dialog.AltPathPath->text()) : std::string());
-    return name;
 }
 
 void TMainForm::showSavedServer(const std::string& name)
@@ -369,9 +361,9 @@ void TMainForm::showSavedServer(const std::string& name)
     ReloadServerList();
     UpdateButtons();
     UpdateDetails();
-    const QString shown = fromLocal(name);
+    // Found by the store's own rule for names, on the name's bytes.
     for (int row = 0; row < ui->ServerList->count(); ++row) {
-        if (ui->ServerList->item(row)->text().compare(shown, Qt::CaseInsensitive) == 0) {
+        if (settings::equalsIgnoreCase(ui->ServerList->serverName(row), name)) {
             selectRow(row);
             break;
         }
@@ -393,8 +385,11 @@ void TMainForm::addbtnClick()
     dialog.ServNameEdit->setEnabled(true);
     addForm_.ServNameEditChange();
     dialog.btnadd->setText(QStringLiteral("&Add"));
-    if (dialogs().runModal(addForm_) == QDialog::Accepted)
-        showSavedServer(saveServerFromDialog());
+    if (dialogs().runModal(addForm_) == QDialog::Accepted) {
+        const std::string name = toLocal(dialog.ServNameEdit->text());
+        saveServerFromDialog(name);
+        showSavedServer(name);
+    }
     ServerListClick();
 }
 
@@ -416,9 +411,11 @@ void TMainForm::editbtnClick()
     if (dialogs().runModal(addForm_) == QDialog::Accepted) {
         // The erase and the new section reach the file together, so a failed
         // save never leaves the server erased.
+        // The name cannot change in the dialog; its bytes are the current server's.
+        const std::string name = server_.name;
         settings::IniFile::Update update(*store_);
-        settings::EraseServer(*store_, toLocal(dialog.ServNameEdit->text()));
-        const std::string name = saveServerFromDialog();
+        settings::EraseServer(*store_, name);
+        saveServerFromDialog(name);
         update.commit();
         showSavedServer(name);
     }

@@ -65,12 +65,11 @@ private:
     void downbtnClick();
     void optbtnClick();
 
-    std::string saveServerFromDialog();
+    void saveServerFromDialog(const std::string& name);
     void showSavedServer(const std::string& name);
     void applyLayout(bool expanded);
     bool hasSelection() const;
     int selectedRow() const;
-    QString selectedText() const;
     void selectRow(int row);
 
     std::unique_ptr<Ui::TMainForm> ui;

@@ -46,6 +46,8 @@ void ProbeController::StartProbe(const std::string& address, bool listHasEntries
 
 void ProbeController::StopProbe()
 {
+    // The timeout serves the current probe only; the next probe restarts it.
+    Timing.stop();
     if (currentProbe_)
         currentProbe_->retire();
     currentProbe_ = nullptr;

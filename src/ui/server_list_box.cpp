@@ -27,6 +27,20 @@ ServerListBox::ServerListBox(QWidget* parent) : QListWidget(parent)
     connect(this, &QListWidget::clicked, this, &ServerListBox::click);
 }
 
+void ServerListBox::setServerNames(std::vector<std::string> names, const QStringList& shown)
+{
+    QSignalBlocker quiet(this);
+    clear();
+    names_ = std::move(names);
+    addItems(shown);
+}
+
+std::string ServerListBox::serverName(int row) const
+{
+    return row >= 0 && row < static_cast<int>(names_.size()) ? names_[static_cast<std::size_t>(row)]
+                                                             : std::string();
+}
+
 int ServerListBox::selectedRow() const
 {
     const auto selected = selectedItems();

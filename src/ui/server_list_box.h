@@ -5,6 +5,9 @@
 
 #include <QListWidget>
 
+#include <string>
+#include <vector>
+
 class QPushButton;
 
 namespace kovrel::ui {
@@ -14,6 +17,13 @@ class ServerListBox : public QListWidget {
 
 public:
     explicit ServerListBox(QWidget* parent = nullptr);
+
+    // Fills the list with the servers' names. Each entry keeps the name's bytes
+    // as the settings file holds them beside the text shown, which may differ
+    // (bytes that are no text in the system's encoding).
+    void setServerNames(std::vector<std::string> names, const QStringList& shown);
+    // The bytes of the entry's name; empty for no entry.
+    std::string serverName(int row) const;
 
     // Enter presses this button while it is enabled, and reaches the list only
     // while it is not.
@@ -37,6 +47,7 @@ private:
     int selectedRow() const;
 
     QPushButton* defaultButton_ = nullptr;
+    std::vector<std::string> names_;
 };
 
 }  // namespace kovrel::ui

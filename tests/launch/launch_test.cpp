@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -49,9 +50,19 @@ TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
 {
     TempFolder folder;
     fs::create_directory(folder / "realmlist.wtf");
+    // A FIFO nobody reads would block an ordinary open for ever; one that is
+    // read, and a device, would swallow the line.
+    ASSERT_EQ(::mkfifo((folder / "fifo.wtf").c_str(), 0644), 0);
+    fs::create_symlink(folder / "fifo.wtf", folder / "link to fifo.wtf");
+    fs::create_symlink("/dev/null", folder / "device.wtf");
+    writeBytes(folder / "file", "x");
     const std::pair<fs::path, std::string> cases[] = {
         {folder / "realmlist.wtf", "Is a directory"},
         {folder / "missing" / "realmlist.wtf", "No such file or directory"},
+        {folder / "fifo.wtf", "not a regular file"},
+        {folder / "link to fifo.wtf", "not a regular file"},
+        {folder / "device.wtf", "not a regular file"},
+        {folder / "file" / "realmlist.wtf", "Not a directory"},
     };
     for (const auto& [file, reason] : cases) {
         try {

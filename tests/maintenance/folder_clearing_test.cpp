@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 #include <algorithm>
 
 #include <fcntl.h>
@@ -104,6 +108,40 @@ TEST(FolderClearing, ALinkedTargetFolderHasItsContentsClearedAndStaysALink)
     EXPECT_TRUE(fs::is_symlink(game / "Screenshots"));
     EXPECT_TRUE(fs::is_directory(game / "other disk" / "shots"));
     EXPECT_TRUE(remaining(game / "other disk" / "shots").empty());
+}
+
+// A folder mounted inside the cleared one leads to another file system, or
+// elsewhere on this one: it is never entered.
+TEST(FolderClearing, MountedFoldersInsideAreLeftAlone)
+{
+    TempFolder game;
+    writeBytes(game / "outside" / "canary", "alive");
+    const auto shots = game / "Screenshots";
+    writeBytes(shots / "shot.jpg", "x");
+    fs::create_directories(shots / "bind");
+    fs::create_directories(shots / "deeper" / "disk");
+    // Unmounted however the test ends, before the temporary folder goes.
+    struct Mounted {
+        fs::path at;
+        ~Mounted()
+        {
+            if (!at.empty())
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } bind, disk;
+    if (::mount((game / "outside").c_str(), (shots / "bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "mounting is not allowed here: " << std::strerror(errno);
+    bind.at = shots / "bind";
+    ASSERT_EQ(::mount("tmpfs", (shots / "deeper" / "disk").c_str(), "tmpfs", 0, nullptr), 0);
+    disk.at = shots / "deeper" / "disk";
+    writeBytes(shots / "deeper" / "disk" / "canary", "alive");
+
+    const ClearResult result = clearFolderContents(shots, kGoOn);
+    EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
+    EXPECT_EQ(readBytes(shots / "deeper" / "disk" / "canary"), "alive");
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(remaining(shots), (std::vector<std::string>{"bind", "bind/canary", "deeper", "deeper/disk",
+                                                          "deeper/disk/canary"}));
 }
 
 TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace kovrel::testing;
 using namespace kovrel::probe;
@@ -63,10 +65,16 @@ private slots:
                                         << "a:b" << 80;
         QTest::newRow("minus one means none") << "realm:-1"
                                               << "realm:-1" << 3724;
-        QTest::newRow("modulo 65536") << "realm:65616"
-                                      << "realm" << 80;
-        QTest::newRow("negative") << "realm:-2"
-                                  << "realm" << 65534;
+        QTest::newRow("highest port") << "realm:65535"
+                                      << "realm" << 65535;
+        QTest::newRow("bracketed IPv6 with port") << "[::1]:80"
+                                                  << "::1" << 80;
+        QTest::newRow("bracketed IPv6") << "[2001:db8::1]"
+                                        << "2001:db8::1" << 3724;
+        QTest::newRow("bare IPv6") << "2001:db8::10"
+                                   << "2001:db8::10" << 3724;
+        QTest::newRow("brackets around no IPv6 address") << "[realm]:80"
+                                                         << "[realm]" << 80;
         QTest::newRow("hexadecimal") << "realm:$50"
                                      << "realm" << 80;
         QTest::newRow("0x") << "realm:0x50"
@@ -144,6 +152,12 @@ private slots:
         QTest::newRow("port no integer") << "127.0.0.1:abc";
         QTest::newRow("empty") << "";
         QTest::newRow("too long") << QString(300, QLatin1Char('a'));
+        // Ports outside 1-65535 are not taken modulo 65536 to reach another port.
+        QTest::newRow("port above 65535") << "127.0.0.1:99999";
+        QTest::newRow("port 65536 + 80") << "127.0.0.1:65616";
+        QTest::newRow("port 0") << "127.0.0.1:0";
+        QTest::newRow("negative port") << "127.0.0.1:-2";
+        QTest::newRow("bracketed IPv6, port out of range") << "[::1]:70000";
     }
 
     void addressesThatCannotBeProbedStayConnecting()
@@ -166,12 +180,12 @@ private slots:
         QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         std::vector<std::string> asked;
         std::mutex mutex;
-        setHostResolver([&](const std::string& host) -> std::optional<QHostAddress> {
+        setHostResolver([&](const std::string& host) -> std::vector<QHostAddress> {
             std::lock_guard lock(mutex);
             asked.push_back(host);
             if (host == "realm.test")
-                return QHostAddress(QStringLiteral("127.0.0.1"));
-            return std::nullopt;
+                return {QHostAddress(QStringLiteral("127.0.0.1"))};
+            return {};
         });
         TempFolder folder;
         writeServers(folder, {"realm.test:" + std::to_string(accepting.serverPort()), "a:b:80", "a..b",
@@ -192,6 +206,66 @@ private slots:
         std::lock_guard lock(mutex);
         QCOMPARE(asked,
                  (std::vector<std::string>{"realm.test", "unknown.test"}));  // bad names are never asked
+    }
+
+    void everyAddressOfANameIsTriedIPv6Included()
+    {
+        QTcpServer accepting;
+        if (!accepting.listen(QHostAddress(QStringLiteral("::1")), 0))
+            QSKIP("this machine has no IPv6 loopback");
+        const QString port = QString::number(accepting.serverPort());
+        // The name's first address refuses; the IPv6 one answers.
+        std::atomic<int> asked = 0;
+        setHostResolver([&asked](const std::string&) -> std::vector<QHostAddress> {
+            ++asked;
+            return {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1"))};
+        });
+        TempFolder folder;
+        writeServers(folder, {"[::1]:" + port.toStdString(), "dual.test:" + port.toStdString()});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        QVERIFY(accepting.hasPendingConnections() || accepting.waitForNewConnection(1000));
+        delete accepting.nextPendingConnection();
+        select(program, 1);
+        QTRY_COMPARE(asked.load(), 1);
+        QVERIFY(accepting.hasPendingConnections() || accepting.waitForNewConnection(1000));
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+    }
+
+    void aBurstOfSelectionsRunsFewLookups()
+    {
+        // A slow name server: every lookup takes 300 ms.
+        std::mutex mutex;
+        int running = 0;
+        int mostRunning = 0;
+        int asked = 0;
+        setHostResolver([&](const std::string&) -> std::vector<QHostAddress> {
+            {
+                std::lock_guard lock(mutex);
+                ++asked;
+                mostRunning = std::max(mostRunning, ++running);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::lock_guard lock(mutex);
+            --running;
+            return {};
+        });
+        TempFolder folder;
+        writeServers(folder, {"one.test", "two.test"});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        QVERIFY(program.show());
+        const int threadsBefore = threadCount();
+        for (int i = 0; i < 400; ++i)
+            QTest::keyClick(program.list(), i % 2 ? Qt::Key_Up : Qt::Key_Down);
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
+        {
+            std::lock_guard lock(mutex);
+            QVERIFY2(mostRunning <= kMaxRunningLookups, qPrintable(QString::number(mostRunning)));
+            // Lookups of probes that ended before their turn came were dropped.
+            QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
+        }
+        QTRY_VERIFY(threadCount() <= threadsBefore + kMaxRunningLookups);
     }
 
     void onlyTheNewestProbeShows()
@@ -245,10 +319,10 @@ private slots:
         // A lookup that never answers until the test ends.
         auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
         auto released = std::make_shared<bool>(false);
-        setHostResolver([gate, released](const std::string&) -> std::optional<QHostAddress> {
+        setHostResolver([gate, released](const std::string&) -> std::vector<QHostAddress> {
             std::unique_lock lock(gate->first);
             gate->second.wait(lock, [&] { return *released; });
-            return std::nullopt;
+            return {};
         });
         UnansweringServer unanswering;
         TempFolder folder;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kovrel::settings;
@@ -265,14 +267,17 @@ TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
     IniFile store(path);
 
     std::string message;
+    std::string reason;
     try {
         kovrel::testing::FileSizeLimit fullDisk(64);
         SaveServer(store, "Realm", std::string(200, 'a'), "", "", "");
     } catch (const WriteError& error) {
         message = error.what();
+        reason = error.reason();
     }
 
     EXPECT_EQ(message, "Unable to write to " + path.string());
+    EXPECT_EQ(reason, "File too large");
     EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(store.ReadString("Realm", "Address"), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
@@ -281,6 +286,54 @@ TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
     // The store goes on working once writing is possible again.
     store.WriteString("main", "FullInfo", "1");
     EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=kept\r\nFullInfo=1\r\n");
+}
+
+TEST(Store, AFifoOrDeviceIsNeverWaitedOnNorReplaced)
+{
+    TempFolder folder;
+    const auto fifo = folder / "kovrel.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", folder / "device.ini");
+    for (const fs::path& path : {fifo, folder / "device.ini"}) {
+        IniFile store(path);  // an ordinary open of the FIFO would block here for ever
+        EXPECT_EQ(store.ListSections(), std::vector<std::string>{}) << path;
+        try {
+            EnsureMainSection(store);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const WriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + path.string());
+            EXPECT_EQ(error.reason(), "not a regular file");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(folder / "device.ini"));
+}
+
+TEST(Store, LeftoverTemporaryFilesOfEndedProcessesAreRemoved)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    writeBytes(path, "[main]\r\nwowpath=\r\n");
+    // A process that has ended: its id is free again.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = ".kovrel.ini.tmp-" + std::to_string(ended) + "-3";
+    const std::string live = ".kovrel.ini.tmp-" + std::to_string(getppid()) + "-0";
+    const std::string own = ".kovrel.ini.tmp-" + std::to_string(getpid()) + "-7";
+    for (const std::string& name : {stale, live, own, std::string(".kovrel.ini.tmp-x-1"),
+                                    std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
+        writeBytes(folder / name, "half a save");
+
+    removeLeftoverTemporaryFiles(path);
+
+    EXPECT_FALSE(fs::exists(folder / stale));
+    for (const std::string& kept : {live, own, std::string(".kovrel.ini.tmp-x-1"),
+                                    std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=\r\n");
 }
 
 TEST(Store, AWriteUnderARegularFileFails)

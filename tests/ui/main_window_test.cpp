@@ -1,7 +1,14 @@
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+
+#include "support/file_size_limit.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kovrel::testing;
 namespace fs = std::filesystem;
@@ -218,17 +225,34 @@ private slots:
         QCOMPARE(dialogs.fileQuestions.back().lastFile, deep);
     }
 
+    void unwritableSettingsAreReportedAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link under a regular file") << "link"
+                                                   << "Not a directory";
+        // Nobody writes into the FIFO: an ordinary open would block start-up for ever.
+        QTest::newRow("FIFO") << "FIFO"
+                              << "not a regular file";
+    }
+
     void unwritableSettingsAreReportedAndTheProgramGoesOn()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         TempFolder folder;
         writeBytes(folder / "file", "x");
         const auto ini = folder / "kovrel.ini";
-        fs::create_symlink(folder / "file" / "kovrel.ini", ini);  // its target can never be created
+        if (kind == QLatin1String("link"))
+            fs::create_symlink(folder / "file" / "kovrel.ini", ini);  // its target can never be created
+        else
+            QCOMPARE(::mkfifo(ini.c_str(), 0644), 0);
         ScriptedDialogs dialogs;
         ProgramUnderTest program(ini);
         QVERIFY(program.show());
         QVERIFY(!dialogs.messages.empty());
         QCOMPARE(dialogs.messages.front().text, QString::fromStdString("Unable to write to " + ini.string()));
+        QCOMPARE(dialogs.messages.front().details, reason);
         QCOMPARE(dialogs.messages.front().icon, kovrel::ui::MessageIcon::Error);
         QCOMPARE(dialogs.messages.front().caption, QStringLiteral("Kovrel 1.04"));
 
@@ -237,6 +261,99 @@ private slots:
         QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList{QString::fromStdString("Unable to write to " + ini.string())});
         QVERIFY(program.mainForm->isVisible());
+        if (kind == QLatin1String("FIFO"))
+            QVERIFY(fs::is_fifo(ini));
+    }
+
+    void aFullDiskIsNamedInTheError()
+    {
+        TempFolder folder;
+        const auto ini = folder / "kovrel.ini";
+        writeBytes(ini, kTwoServers);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(ini);
+        QVERIFY(program.show());
+        dialogs.pickedFiles = {QString(4000, QLatin1Char('p'))};
+        {
+            FileSizeLimit fullDisk(64);
+            QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
+        }
+        QCOMPARE(dialogs.texts(), QStringList{QString::fromStdString("Unable to write to " + ini.string())});
+        QCOMPARE(dialogs.messages.front().details, QStringLiteral("File too large"));
+        QCOMPARE(readBytes(ini), std::string(kTwoServers));
+    }
+
+    void aStaleTemporaryFileIsRemovedAtStartUp()
+    {
+        TempFolder folder;
+        const auto ini = folder / "kovrel.ini";
+        writeBytes(ini, kTwoServers);
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        QVERIFY(ended > 0);
+        waitpid(ended, nullptr, 0);
+        const auto stale = folder / (".kovrel.ini.tmp-" + std::to_string(ended) + "-0");
+        writeBytes(stale, std::string(1 << 20, 'x'));
+        ProgramUnderTest program(ini);
+        QVERIFY(program.show());
+        QVERIFY(!fs::exists(stale));
+        QCOMPARE(program.list()->count(), 2);
+    }
+
+    void serversWhoseNamesAreNotUtf8StayUsable()
+    {
+        TempFolder folder;
+        const auto ini = folder / "kovrel.ini";
+        // "Été" in an 8-bit encoding, and a name that differs only in non-ASCII letter case.
+        const std::string latin1 = "\xC9t\xE9 realm";
+        writeBytes(
+            ini,
+            "[main]\r\nwowpath=/games/Wow.exe\r\n[First]\r\nAddress=127.0.0.1:1\r\n[" + latin1 +
+                "]\r\nAddress=127.0.0.1:2\r\nComments=old\r\n[\xC3\xA9t\xC3\xA9]\r\nAddress=127.0.0.1:3\r\n");
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(ini);
+        QVERIFY(program.show());
+        QCOMPARE(program.list()->count(), 3);
+        program.list()->setFocus();
+        QTest::keyClick(program.list(), Qt::Key_Down);
+        QCOMPARE(program.mainForm->currentServer().name, latin1);
+        QCOMPARE(program.label("wowadresa")->text(), QStringLiteral("127.0.0.1:2"));
+
+        // Edited: it keeps its name's bytes and moves to the end.
+        dialogs.modal = [&](QDialog&) {
+            program.find<QLineEdit>("ServPopEdit")->setText(QStringLiteral("edited"));
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(program.button("editbtn"), Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(program.list()->currentRow(), 2);
+        QCOMPARE(program.mainForm->currentServer().name, latin1);
+        QCOMPARE(program.mainForm->currentServer().comments, std::string("edited"));
+        QVERIFY(readBytes(ini).find("[" + latin1 +
+                                    "]\r\nAddress=127.0.0.1:2\r\nPreloader=\r\nAltPath=\r\n"
+                                    "Comments=edited\r\n") != std::string::npos);
+
+        // Adding "ÉTÉ" (UTF-8) is a new server: the store folds ASCII letters only.
+        dialogs.modal = [&](QDialog&) {
+            program.find<QLineEdit>("ServNameEdit")->setText(QString::fromUtf8("\xC3\x89T\xC3\x89"));
+            program.find<QLineEdit>("ServAddrEdit")->setText(QStringLiteral("127.0.0.1:4"));
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
+        QCOMPARE(program.list()->count(), 4);
+        QCOMPARE(program.list()->currentRow(), 3);
+        QCOMPARE(program.mainForm->currentServer().name, std::string("\xC3\x89T\xC3\x89"));
+
+        // Removed: the section with those bytes goes, the others stay.
+        program.list()->setCurrentRow(2);
+        QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
+                          program.list()->visualItemRect(program.list()->item(2)).center());
+        QCOMPARE(program.mainForm->currentServer().name, latin1);
+        QTest::mouseClick(program.button("rembtn"), Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(program.list()->count(), 3);
+        QCOMPARE(readBytes(ini).find(latin1), std::string::npos);
     }
 
     void badSettingsFilesStillStart_data()

@@ -2,6 +2,8 @@
 #include "support/process_fixture.h"
 #include "ui/kovrel_application.h"
 
+#include <sys/stat.h>
+
 using namespace kovrel::testing;
 namespace fs = std::filesystem;
 
@@ -161,11 +163,28 @@ private slots:
         QVERIFY(!fs::exists(install.wine.marker()));
     }
 
+    void anUnwritableRealmlistStopsBeforeAnythingStarts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder"
+                                << "Is a directory";
+        // Nobody reads the FIFO: an ordinary open would freeze the window.
+        QTest::newRow("FIFO") << "FIFO"
+                              << "not a regular file";
+    }
+
     void anUnwritableRealmlistStopsBeforeAnythingStarts()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         Installation install;
         install.game(QStringLiteral("game/wow.sh"));
-        fs::create_directory(install.path(QStringLiteral("game")) / "realmlist.wtf");
+        const fs::path realmlist = install.path(QStringLiteral("game")) / "realmlist.wtf";
+        if (kind == QLatin1String("folder"))
+            fs::create_directory(realmlist);
+        else
+            QCOMPARE(::mkfifo(realmlist.c_str(), 0644), 0);
         install.settings(QStringLiteral("game/wow.sh"), QString(), QString());
         ScriptedDialogs dialogs;
         ProgramUnderTest program(install.folder / "kovrel.ini");
@@ -173,7 +192,7 @@ private slots:
         QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
         const std::string file = (install.path(QStringLiteral("game")) / "realmlist.wtf").string();
         QCOMPARE(dialogs.texts(),
-                 QStringList{QString::fromStdString("Unable to write " + file + ": Is a directory")});
+                 QStringList{QString::fromStdString("Unable to write " + file + ": ") + reason});
         QCOMPARE(dialogs.messages.front().icon, kovrel::ui::MessageIcon::Error);
         QTest::qWait(100);
         QVERIFY(!fs::exists(install.folder / "native.marker"));
