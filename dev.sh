@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
-          xvfb xauth)
+          xvfb xauth x11-utils)
 
 install_missing() {
     local missing=() package

@@ -189,6 +189,15 @@ bool vanished()
     return errno == ENOENT;
 }
 
+// A regular file that no one may write: a read-only file, kept as on Windows,
+// where deleting it fails.
+bool writeProtected(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Which mounted file system an open folder belongs to: its device, and on Linux
 // its mount, which also tells a bind mount of a folder of the same disk.
 struct MountIdentity {
@@ -307,7 +316,9 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
                     result.failed = true;
                 }
             } else if (type != DT_UNKNOWN) {
-                if (::unlinkat(top.fd(), entry.name.c_str(), 0) != 0 && !vanished())
+                if (writeProtected(top.fd(), entry.name))
+                    result.failed = true;  // kept, as rm keeps a file it would have to ask about
+                else if (::unlinkat(top.fd(), entry.name.c_str(), 0) != 0 && !vanished())
                     result.failed = true;
             }
             if (entered)

@@ -1,18 +1,29 @@
 #include "kovrel_application.h"
 
+#include "accessibility.h"
 #include "dialogs.h"
 #include "settings/ini_file.h"
 
+#include <QFont>
 #include <QThread>
 
 namespace kovrel::ui {
 
 KovrelApplication::KovrelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+#ifndef Q_OS_WIN
+    // The windows are drawn for Arial and MS Sans Serif. Liberation Sans has
+    // Arial's widths. For the dialog's MS Sans Serif, Liberation Sans Narrow is
+    // the face whose captions fit the dialog's controls beside this style's
+    // wider check box indicator ("Alternative WoW location:" is 103 px of 146).
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"));
+#endif
+    installAccessibility();
     setApplicationName(QStringLiteral("Kovrel"));
-    setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-    // Typing in the server list searches it; a pause this long starts a new prefix.
-    setKeyboardInputInterval(500);
+    // No display name: Qt would append it to every title a window manager shows.
+    // The title bars read exactly the windows' captions, the main window's
+    // being the application title.
 }
 
 bool KovrelApplication::notify(QObject* receiver, QEvent* event)

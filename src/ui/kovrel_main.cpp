@@ -1,5 +1,6 @@
 #include "kovrel_main.h"
 
+#include "accessibility.h"
 #include "kovrel_add.h"
 #include "kovrel_application.h"
 #include "launch/play_server.h"
@@ -19,7 +20,6 @@ namespace kovrel::ui {
 
 namespace {
 
-constexpr int kPathLabelWidth = 255;
 const QColor kGrey(128, 128, 128);
 
 // Settings and paths are bytes in the system's 8-bit encoding: UTF-8 on
@@ -79,6 +79,9 @@ TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutM
       settingsPath_(std::move(settingsPath)), OpenDialog(FileOpenDialog::forExecutables())
 {
     ui->setupUi(this);
+    // The separators are no controls; marked before anything asks what is accessible.
+    for (QFrame* separator : {ui->Bevel1, ui->Bevel2, ui->Bevel3})
+        markDecorative(*separator);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(297, 400);
@@ -96,6 +99,7 @@ TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutM
         p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(15, 0), QPointF(7.5, 9)}));
     }));
     ui->downbtn->setIconSize({15, 9});
+    ui->optbtn->setAccessibleName(QStringLiteral("Additional options"));
 
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
                                 {[this] { return !store_->ReadString("main", "wowpath").empty(); },
@@ -112,7 +116,9 @@ TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutM
     connect(ui->editbtn, &QPushButton::clicked, this, guarded([this] { editbtnClick(); }));
     connect(ui->pathbtn, &QPushButton::clicked, this, guarded([this] { pathbtnClick(); }));
     connect(ui->playbtn, &QPushButton::clicked, this, guarded([this] { playbtnClick(); }));
-    connect(ui->downbtn, &QToolButton::clicked, this, guarded([this] { downbtnClick(); }));
+    // Every way of flipping the toggle (click, keyboard, a screen reader's
+    // action) runs the same handler.
+    connect(ui->downbtn, &QToolButton::toggled, this, guarded([this] { downbtnClick(); }));
     connect(ui->optbtn, &QToolButton::clicked, this, guarded([this] { optbtnClick(); }));
 
     guarded([this] { FormCreate(); })();
@@ -135,13 +141,18 @@ void TMainForm::FormCreate()
         if (!store_->SectionExists(settings::kMainSection))
             settings::EnsureMainSection(*store_);
     })();
-    ui->downbtn->setChecked(store_->ReadBool("main", "FullInfo", false));
+    {
+        // The state is set without the handler, which then runs once.
+        QSignalBlocker quiet(ui->downbtn);
+        ui->downbtn->setChecked(store_->ReadBool("main", "FullInfo", false));
+    }
     downbtnClick();
     ReloadServerList();
     ui->wowadresa->clear();
     ui->popis->clear();
     ui->prel->clear();
     ui->wowcesta->setText(fromLocal(store_->ReadString("main", "wowpath")));
+    ui->wowcesta->setToolTip(ui->wowcesta->text());
     if (ui->ServerList->count() > 0)
         selectRow(0);
     UpdateButtons();
@@ -246,8 +257,10 @@ void TMainForm::UpdateDetails()
         ui->prel->setText(server_.preloader.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
         ui->alt->setText(server_.altPath.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
     }
-    ui->wowcesta->setText(shortenPath(fromLocal(store_->ReadString("main", "wowpath")),
-                                      QFontMetrics(ui->wowcesta->font()), kPathLabelWidth));
+    // Shortened to the label's own width, so the file name stays in view.
+    const QString path = fromLocal(store_->ReadString("main", "wowpath"));
+    ui->wowcesta->setText(shortenPath(path, QFontMetrics(ui->wowcesta->font()), ui->wowcesta->width()));
+    ui->wowcesta->setToolTip(path);
 }
 
 QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)
@@ -296,6 +309,8 @@ void TMainForm::pathbtnClick()
 
 void TMainForm::downbtnClick()
 {
+    ui->downbtn->setAccessibleName(ui->downbtn->isChecked() ? QStringLiteral("Hide details")
+                                                            : QStringLiteral("Show details"));
     if (ui->downbtn->isChecked())
         Expand();
     else

@@ -61,11 +61,60 @@ void ServerListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     emit keyDown();
-    const int before = selectedRow();
-    QListWidget::keyPressEvent(event);
-    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint();
-    if (selectedRow() != before || (typed && selectedRow() >= 0))
+    if (event->key() == Qt::Key_Backspace) {
+        shortenPrefix();
         emit click();
+        return;
+    }
+    const int before = selectedRow();
+    found_ = false;
+    QListWidget::keyPressEvent(event);
+    // A typed character that found an entry reports a click even when the
+    // selection stays where it was.
+    if (selectedRow() != before || found_)
+        emit click();
+}
+
+void ServerListBox::keyboardSearch(const QString& search)
+{
+    if (!lastTyped_.isValid() || lastTyped_.elapsed() > kSearchPauseMs)
+        prefix_.clear();
+    lastTyped_.start();
+    prefix_ += search;
+    found_ = selectFirstMatch();
+}
+
+void ServerListBox::shortenPrefix()
+{
+    if (!lastTyped_.isValid() || lastTyped_.elapsed() > kSearchPauseMs)
+        prefix_.clear();
+    lastTyped_.start();
+    prefix_.chop(1);
+    if (prefix_.isEmpty() || !selectFirstMatch()) {
+        if (count() > 0)
+            setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+bool ServerListBox::selectFirstMatch()
+{
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->text().startsWith(prefix_, Qt::CaseInsensitive)) {
+            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+    }
+    return false;
+}
+
+QItemSelectionModel::SelectionFlags ServerListBox::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const
+{
+    // One entry stays selected: Ctrl+click or Ctrl+Space on it does not clear it.
+    const auto command = QListWidget::selectionCommand(index, event);
+    if (index.isValid() && (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        return QItemSelectionModel::ClearAndSelect;
+    return command;
 }
 
 }  // namespace kovrel::ui

@@ -3,6 +3,7 @@
 // main window's selection handler expects.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 
 #include <string>
@@ -16,6 +17,9 @@ class ServerListBox : public QListWidget {
     Q_OBJECT
 
 public:
+    // Typed characters form a prefix that a pause this long starts anew.
+    static constexpr int kSearchPauseMs = 500;
+
     explicit ServerListBox(QWidget* parent = nullptr);
 
     // Fills the list with the servers' names. Each entry keeps the name's bytes
@@ -42,12 +46,22 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     int selectedRow() const;
+    // Selects the first entry from the top that begins with the prefix,
+    // letter case ignored; true when there is one.
+    bool selectFirstMatch();
+    void shortenPrefix();
 
     QPushButton* defaultButton_ = nullptr;
     std::vector<std::string> names_;
+    QString prefix_;
+    QElapsedTimer lastTyped_;
+    bool found_ = false;  // the last typed character found an entry
 };
 
 }  // namespace kovrel::ui

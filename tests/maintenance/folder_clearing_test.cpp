@@ -72,6 +72,26 @@ TEST(FolderClearing, EmptiesATreeButKeepsHiddenFoldersAndReportsThem)
     EXPECT_EQ(fs::current_path(), cwd);
 }
 
+TEST(FolderClearing, ReadOnlyFilesAndTheirFoldersStay)
+{
+    TempFolder game;
+    const auto wtf = game / "WTF";
+    writeBytes(wtf / "a" / "b" / "c" / "locked.wtf", "kept");
+    writeBytes(wtf / "a" / "b" / "c" / "open.wtf", "x");
+    writeBytes(wtf / "a" / "b" / "sibling.wtf", "x");
+    writeBytes(wtf / "top-locked.wtf", "kept");
+    writeBytes(wtf / "other" / "open.wtf", "x");
+    writeBytes(wtf / "group-writable.wtf", "x");
+    fs::permissions(wtf / "a" / "b" / "c" / "locked.wtf", fs::perms(0444));
+    fs::permissions(wtf / "top-locked.wtf", fs::perms(0400));
+    fs::permissions(wtf / "group-writable.wtf", fs::perms(0460));
+    fs::create_symlink(wtf / "top-locked.wtf", wtf / "link to a locked file");
+
+    EXPECT_TRUE(clearFolderContents(wtf, kGoOn).failed);
+    EXPECT_EQ(remaining(wtf),
+              (std::vector<std::string>{"a", "a/b", "a/b/c", "a/b/c/locked.wtf", "top-locked.wtf"}));
+}
+
 TEST(FolderClearing, AnEmptyFolderIsCleared)
 {
     TempFolder game;
