@@ -1,5 +1,6 @@
 #include "play_server.h"
 
+#include "client_files.h"
 #include "program_start.h"
 #include "realmlist.h"
 
@@ -23,7 +24,15 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         return outcome;
     }
     try {
+        // The root file first, as the older clients read it; then the files
+        // the newer ones read. The first failure stops the command.
         writeRealmlist(realmlistPath(outcome.gameExecutable), server.address);
+        const fs::path folder(gameFolder(outcome.gameExecutable).empty()
+                                  ? std::string(".")
+                                  : gameFolder(outcome.gameExecutable));
+        for (const fs::path& localeFile : localeRealmlists(folder))
+            writeRealmlist(localeFile, server.address);
+        setConfigRealmList(folder, server.address);
     } catch (const std::runtime_error& error) {
         outcome.result = PlayResult::RealmlistNotWritable;
         outcome.reason = error.what();

@@ -22,6 +22,22 @@ namespace fs = std::filesystem;
 
 namespace kovrel::launch {
 
+std::optional<fs::path> winePrefixFor(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    if (ec)
+        return std::nullopt;
+    for (fs::path folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        std::error_code kind;
+        if (fs::is_directory(folder / "drive_c", kind) && fs::is_regular_file(folder / "system.reg", kind))
+            return folder;
+        if (folder == folder.root_path())
+            break;
+    }
+    return std::nullopt;
+}
+
 #ifdef _WIN32
 
 std::optional<std::vector<std::string>> commandFor(const fs::path& file)
@@ -115,6 +131,21 @@ bool startProgram(const fs::path& file)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // A Windows program runs in the Wine prefix it is installed in, unless the
+    // player chose one; everything else of the environment is inherited.
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable)
+        envp.push_back(*variable);
+    std::string prefixVariable;
+    const bool throughWine = command->size() > 1;
+    if (throughWine && !std::getenv("WINEPREFIX")) {
+        if (const auto prefix = winePrefixFor(file)) {
+            prefixVariable = "WINEPREFIX=" + prefix->string();
+            envp.push_back(prefixVariable.data());
+        }
+    }
+    envp.push_back(nullptr);
+
     // The exec error, if any, comes back through a pipe that a successful exec closes.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -138,7 +169,7 @@ bool startProgram(const fs::path& file)
             }
             ::_exit(0);
         }
-        ::execve(argv[0], argv.data(), environ);
+        ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
         ::_exit(127);

@@ -14,8 +14,14 @@ namespace kovrel::launch {
 // nullopt when the file cannot be started (not executable, no wine on PATH).
 std::optional<std::vector<std::string>> commandFor(const std::filesystem::path& file);
 
+// The Wine prefix a Windows program is installed in: the nearest folder above
+// it that holds both "drive_c" and "system.reg"; nullopt outside any prefix.
+std::optional<std::filesystem::path> winePrefixFor(const std::filesystem::path& file);
+
 // Starts the file detached, with this process's current folder and
-// environment and no arguments; true when the program is running.
+// environment and no arguments; a program started through Wine gets the
+// prefix it is installed in as WINEPREFIX unless that is set already. True
+// when the program is running.
 bool startProgram(const std::filesystem::path& file);
 
 }  // namespace kovrel::launch

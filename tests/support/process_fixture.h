@@ -13,12 +13,15 @@
 namespace kovrel::testing {
 
 // Writes an executable script that records its own path and its arguments,
-// one a line, into the marker file.
+// one a line, then its parent and its WINEPREFIX, into the marker file.
 inline void writeRecordingScript(const std::filesystem::path& script, const std::filesystem::path& marker)
 {
     writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() +
                            ".tmp'\n"
                            "echo \"ppid=$PPID\" >> '" +
+                           marker.string() +
+                           ".tmp'\n"
+                           "echo \"WINEPREFIX=${WINEPREFIX-<unset>}\" >> '" +
                            marker.string() +
                            ".tmp'\n"
                            "mv '" +

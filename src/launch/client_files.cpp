@@ -1,0 +1,197 @@
+#include "client_files.h"
+
+#include "settings/file_replace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kovrel::launch {
+
+namespace {
+
+bool isLocaleName(const std::string& name)
+{
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return name.size() == 4 && lower(name[0]) && lower(name[1]) && upper(name[2]) && upper(name[3]);
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Skips the word at pos, letter case ignored; npos when it is not there.
+std::size_t skipWord(std::string_view line, std::size_t pos, std::string_view word)
+{
+    if (line.size() - pos < word.size())
+        return std::string_view::npos;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (asciiLower(line[pos + i]) != asciiLower(word[i]))
+            return std::string_view::npos;
+    return pos + word.size();
+}
+
+std::size_t skipBlanks(std::string_view line, std::size_t pos)
+{
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    return pos;
+}
+
+// Where the value of a "SET realmList <value>" line begins; npos for any other line.
+std::size_t realmListValue(std::string_view line)
+{
+    std::size_t pos = skipWord(line, skipBlanks(line, 0), "set");
+    if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
+        return std::string_view::npos;
+    pos = skipWord(line, skipBlanks(line, pos), "realmlist");
+    if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
+        return std::string_view::npos;
+    return skipBlanks(line, pos);
+}
+
+bool holdsRealmList(std::string_view config)
+{
+    std::size_t pos = 0;
+    while (pos < config.size()) {
+        const std::size_t newline = config.find('\n', pos);
+        const std::size_t end = newline == std::string_view::npos ? config.size() : newline;
+        if (realmListValue(config.substr(pos, end - pos)) != std::string_view::npos)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+[[noreturn]] void fail(const fs::path& file, const std::string& reason)
+{
+    throw std::runtime_error("Unable to write " + file.string() + ": " + reason);
+}
+
+// The file's bytes; nullopt when it does not exist. A FIFO or device is
+// refused without waiting on it.
+std::optional<std::string> readConfig(const fs::path& file)
+{
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (!fs::is_regular_file(status))
+        fail(file, "not a regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        fail(file, std::strerror(errno));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#else
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(file, errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(file, "not a regular file");
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(file, std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+#endif
+}
+
+}  // namespace
+
+std::vector<fs::path> localeRealmlists(const fs::path& gameFolder)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(gameFolder / "Data", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (isLocaleName(it->path().filename().string()) && it->is_directory(kind))
+            files.push_back(it->path() / "realmlist.wtf");
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string withRealmListSet(std::string_view config, std::string_view address)
+{
+    std::string out;
+    out.reserve(config.size() + address.size() + 2);
+    std::size_t pos = 0;
+    while (pos < config.size()) {
+        const std::size_t newline = config.find('\n', pos);
+        const std::size_t end = newline == std::string_view::npos ? config.size() : newline;
+        // The line without its end: "\n", or "\r\n".
+        const std::size_t contentEnd = end > pos && config[end - 1] == '\r' ? end - 1 : end;
+        const std::string_view line = config.substr(pos, contentEnd - pos);
+        const std::size_t value = realmListValue(line);
+        if (value == std::string_view::npos) {
+            out.append(line);
+        } else {
+            out.append(line.substr(0, value)).append("\"").append(address).append("\"");
+        }
+        out.append(
+            config.substr(contentEnd, (newline == std::string_view::npos ? end : end + 1) - contentEnd));
+        pos = newline == std::string_view::npos ? config.size() : newline + 1;
+    }
+    return out;
+}
+
+void setConfigRealmList(const fs::path& gameFolder, std::string_view address)
+{
+    const fs::path file = gameFolder / "WTF" / "Config.wtf";
+    const auto config = readConfig(file);
+    if (!config)
+        return;
+    if (!holdsRealmList(*config))
+        return;
+    // A quote would end the value early and leave the rest as garbage.
+    if (address.find('"') != std::string_view::npos)
+        fail(file, "the address holds a double quote");
+    const std::string updated = withRealmListSet(*config, address);
+    if (updated == *config)
+        return;  // already set to this server
+    try {
+        settings::replaceFileContents(file, updated);
+    } catch (const std::system_error& error) {
+        fail(file, error.code().message());
+    }
+}
+
+}  // namespace kovrel::launch

@@ -1,0 +1,30 @@
+// The files beyond the root realmlist that newer clients read their server
+// from: the realmlist of each locale folder, and the realmList setting of
+// their configuration.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel::launch {
+
+// "Data/<locale>/realmlist.wtf" for every locale folder (two lower-case
+// letters, then two upper-case ones: enUS, deDE) under the game folder's
+// "Data", in name order; empty when there is none.
+std::vector<std::filesystem::path> localeRealmlists(const std::filesystem::path& gameFolder);
+
+// The configuration's text with the value of every "SET realmList" line
+// (letter case ignored, value quoted or not) replaced by the address in
+// double quotes; every other byte stays. The same text when no line sets it.
+std::string withRealmListSet(std::string_view config, std::string_view address);
+
+// Sets the server in "WTF/Config.wtf" of the game folder when the file holds a
+// realmList line; the file is replaced in one step, a link staying a link. No
+// such file or line: nothing is written. Throws std::runtime_error naming the
+// file and the reason: a file that is not a regular file, an address holding a
+// double quote, a failed write.
+void setConfigRealmList(const std::filesystem::path& gameFolder, std::string_view address);
+
+}  // namespace kovrel::launch

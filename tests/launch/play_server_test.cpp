@@ -1,0 +1,229 @@
+// Playing a server on the clients players run: the root realmlist, the locale
+// realmlists and Config.wtf of the newer clients, and the Wine prefix.
+#include "launch/play_server.h"
+#include "support/process_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace kovrel::launch;
+using namespace kovrel::settings;
+using namespace kovrel::testing;
+
+namespace {
+
+constexpr char kAddress[] = "127.0.0.1:3724";
+constexpr char kWritten[] = "set realmlist 127.0.0.1:3724";
+
+// A Windows game at <folder>/game/Wow.exe, started through the stand-in wine.
+struct Client {
+    TempFolder folder;
+    StandInWine wine{folder};
+    fs::path game = folder / "game";
+
+    PlayOutcome play(const std::string& address, const fs::path& executable)
+    {
+        IniFile store(folder / "kovrel.ini");
+        store.WriteString("main", "wowpath", executable.string());
+        TWoWServer server;
+        server.name = "Realm";
+        server.address = address;
+        return playServer(store, server);
+    }
+    PlayOutcome play(const std::string& address = kAddress) { return play(address, game / "Wow.exe"); }
+};
+
+struct LayoutCase {
+    const char* name;
+    std::function<void(const fs::path& game)> layout;
+    std::string address;
+    PlayResult result;
+    std::map<std::string, std::string> files;  // relative to the game folder: the bytes after playing
+    std::vector<std::string> absent;           // files that must not have been made
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c)
+{
+    return out << c.name;
+}
+
+const std::string kConfigCrLf =
+    "SET gxResolution \"1024x768\"\r\nSET realmList \"old\"\r\nSET accountName \"x\"\r\n";
+const std::string kConfigLf = "SET gxResolution \"1024x768\"\nSET realmList \"old\"\nSET accountName \"x\"";
+const std::string kConfigWithout = "SET realmListbn \"eu.old\"\r\nSET portal \"eu\"\r\n";
+
+const LayoutCase kLayouts[] = {
+    {"RootOnly",
+     [](const fs::path&) {},
+     kAddress,
+     PlayResult::Started,
+     {{"realmlist.wtf", kWritten}},
+     {"Data"}},
+    {"LocaleFolders",
+     [](const fs::path& game) {
+         writeBytes(game / "Data" / "enUS" / "realmlist.wtf", "set realmlist old\r\nset patchlist old\r\n");
+         fs::create_directories(game / "Data" / "deDE");
+         fs::create_directories(game / "Data" / "Interface");
+         fs::create_directories(game / "Data" / "enus");
+         writeBytes(game / "Data" / "frFR", "a file, not a folder");
+     },
+     kAddress,
+     PlayResult::Started,
+     {{"realmlist.wtf", kWritten},
+      {"Data/enUS/realmlist.wtf", kWritten},
+      {"Data/deDE/realmlist.wtf", kWritten}},
+     {"Data/Interface/realmlist.wtf", "Data/enus/realmlist.wtf"}},
+    {"LinkedLocaleRealmlist",
+     [](const fs::path& game) {
+         writeBytes(game / "shared" / "realmlist.wtf", "set realmlist old");
+         fs::create_directories(game / "Data" / "enGB");
+         fs::create_symlink(game / "shared" / "realmlist.wtf", game / "Data" / "enGB" / "realmlist.wtf");
+     },
+     kAddress,
+     PlayResult::Started,
+     {{"shared/realmlist.wtf", kWritten}},
+     {}},
+    {"ConfigInCrLf",
+     [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigCrLf); },
+     kAddress,
+     PlayResult::Started,
+     {{"WTF/Config.wtf",
+       "SET gxResolution \"1024x768\"\r\nSET realmList \"127.0.0.1:3724\"\r\nSET accountName \"x\"\r\n"}},
+     {}},
+    {"ConfigInLf",
+     [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigLf); },
+     kAddress,
+     PlayResult::Started,
+     {{"WTF/Config.wtf",
+       "SET gxResolution \"1024x768\"\nSET realmList \"127.0.0.1:3724\"\nSET accountName \"x\""}},
+     {}},
+    {"ConfigUnquotedInAnyCase",
+     [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", "  set REALMLIST old \n"); },
+     kAddress,
+     PlayResult::Started,
+     {{"WTF/Config.wtf", "  set REALMLIST \"127.0.0.1:3724\"\n"}},
+     {}},
+    {"ConfigWithoutTheLineIsUntouched",
+     [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigWithout); },
+     kAddress,
+     PlayResult::Started,
+     {{"WTF/Config.wtf", kConfigWithout}},
+     {}},
+    {"ConfigFifoIsRefused",
+     [](const fs::path& game) {
+         fs::create_directories(game / "WTF");
+         ASSERT_EQ(::mkfifo((game / "WTF" / "Config.wtf").c_str(), 0644), 0);
+     },
+     kAddress,
+     PlayResult::RealmlistNotWritable,
+     {{"realmlist.wtf", kWritten}},
+     {}},
+    {"AnAddressWithAQuoteStaysOutOfConfig",
+     [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigCrLf); },
+     "evil\" SET accountName \"x",
+     PlayResult::RealmlistNotWritable,
+     {{"WTF/Config.wtf", kConfigCrLf}},
+     {}},
+};
+
+class ClientLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
+{
+    const LayoutCase& c = GetParam();
+    Client client;
+    writeBytes(client.game / "Wow.exe", "MZ");
+    c.layout(client.game);
+
+    const PlayOutcome outcome = client.play(c.address);
+
+    EXPECT_EQ(outcome.result, c.result) << outcome.reason;
+    for (const auto& [file, bytes] : c.files)
+        EXPECT_EQ(readBytes(client.game / file), bytes) << file;
+    for (const auto& file : c.absent)
+        EXPECT_FALSE(fs::exists(client.game / file)) << file;
+    if (c.result == PlayResult::Started) {
+        EXPECT_NE(waitForMarker(client.wine.marker()), "");
+    } else {
+        EXPECT_TRUE(outcome.reason.starts_with("Unable to write " +
+                                               (client.game / "WTF" / "Config.wtf").string() + ": "))
+            << outcome.reason;
+        EXPECT_FALSE(fs::exists(client.wine.marker())) << "something was started";
+    }
+    if (std::string(c.name) == "LinkedLocaleRealmlist") {
+        EXPECT_TRUE(fs::is_symlink(client.game / "Data" / "enGB" / "realmlist.wtf"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, ClientLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the game is, whether WINEPREFIX is set already, and what the started
+// program sees.
+struct PrefixCase {
+    const char* name;
+    const char* game;  // relative to the test folder
+    bool prefixHere;   // "prefix" holds drive_c and system.reg
+    const char* preset;
+    const char* seen;  // "<prefix>" for the test's prefix folder
+};
+
+std::ostream& operator<<(std::ostream& out, const PrefixCase& c)
+{
+    return out << c.name;
+}
+
+const PrefixCase kPrefixes[] = {
+    {"GameInsideAPrefix", "prefix/drive_c/Games/WoW/Wow.exe", true, nullptr, "<prefix>"},
+    {"ThePlayersPrefixWins", "prefix/drive_c/Games/WoW/Wow.exe", true, "/home/player/.wine-wow",
+     "/home/player/.wine-wow"},
+    {"AFolderWithoutSystemRegIsNoPrefix", "prefix/drive_c/Games/WoW/Wow.exe", false, nullptr, "<unset>"},
+    {"GameOutsideAnyPrefix", "games/WoW/Wow.exe", true, nullptr, "<unset>"},
+    {"ANativeGameGetsNoPrefix", "prefix/drive_c/Games/WoW/wow.sh", true, nullptr, "<unset>"},
+};
+
+class WinePrefixes : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(WinePrefixes, AWindowsGameRunsInThePrefixItIsInstalledIn)
+{
+    const PrefixCase& c = GetParam();
+    Client client;
+    const fs::path prefix = client.folder / "prefix";
+    fs::create_directories(prefix / "drive_c");
+    if (c.prefixHere)
+        writeBytes(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+    const fs::path game = client.folder / c.game;
+    const bool native = game.extension() == ".sh";
+    const fs::path marker = native ? client.folder / "native.marker" : client.wine.marker();
+    if (native)
+        writeRecordingScript(game, marker);
+    else
+        writeBytes(game, "MZ");
+    const char* before = std::getenv("WINEPREFIX");
+    const std::string saved = before ? before : "";
+    if (c.preset)
+        setenv("WINEPREFIX", c.preset, 1);
+    else
+        unsetenv("WINEPREFIX");
+
+    const PlayOutcome outcome = client.play(kAddress, game);
+
+    if (before)
+        setenv("WINEPREFIX", saved.c_str(), 1);
+    else
+        unsetenv("WINEPREFIX");
+    ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+    const std::string recorded = waitForMarker(marker);
+    const std::string seen = std::string(c.seen) == "<prefix>" ? prefix.string() : c.seen;
+    EXPECT_NE(recorded.find("\nWINEPREFIX=" + seen + "\n"), std::string::npos) << recorded;
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, WinePrefixes, ::testing::ValuesIn(kPrefixes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
