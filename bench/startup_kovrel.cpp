@@ -6,12 +6,15 @@
 #include "ui/kovrel_loc.h"
 #include "ui/kovrel_main.h"
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     kovrel::ui::KovrelApplication app(argc, argv);
-    kovrel::ui::TAddForm addForm;
-    kovrel::ui::TMainForm mainForm(argv[2], addForm);
-    kovrel::ui::ApplyEnglishCaptions(mainForm, addForm);
+    // As the program does: the server dialog waits for its first use.
+    std::unique_ptr<kovrel::ui::TAddForm> addForm;
+    kovrel::ui::TMainForm mainForm(argv[2], kovrel::ui::addFormOnFirstUse(addForm));
+    kovrel::ui::ApplyEnglishCaptions(mainForm);
     kovrel::bench::FirstPaint firstPaint(mainForm, argv[1]);
     mainForm.show();
     return app.exec();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -37,9 +38,10 @@ int main(int argc, char** argv)
         std::filesystem::path(QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath()) /
         "kovrel.ini";
 
-    kovrel::ui::TAddForm addForm;
-    kovrel::ui::TMainForm mainForm(settings, addForm);
-    kovrel::ui::ApplyEnglishCaptions(mainForm, addForm);
+    // The server dialog is built when it is first opened, which keeps start-up short.
+    std::unique_ptr<kovrel::ui::TAddForm> addForm;
+    kovrel::ui::TMainForm mainForm(settings, kovrel::ui::addFormOnFirstUse(addForm));
+    kovrel::ui::ApplyEnglishCaptions(mainForm);
     mainForm.show();
     return app.exec();
 }

@@ -63,13 +63,34 @@ void setCaption(QWidget& window, const Caption& caption)
 
 void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
 {
+    ApplyEnglishCaptions(mainForm);
+    ApplyEnglishCaptions(addForm);
+}
+
+void ApplyEnglishCaptions(TMainForm& mainForm)
+{
     for (const Caption& caption : kMainCaptions)
         setCaption(mainForm, caption);
     const auto items = mainForm.popupMenu()->actions();
     for (qsizetype i = 0; i < items.size() && i < qsizetype(std::size(kMenuCaptions)); ++i)
         items[i]->setText(QString::fromUtf8(kMenuCaptions[i]));
+}
+
+void ApplyEnglishCaptions(TAddForm& addForm)
+{
     for (const Caption& caption : kDialogCaptions)
         setCaption(addForm, caption);
+}
+
+std::function<TAddForm&()> addFormOnFirstUse(std::unique_ptr<TAddForm>& slot)
+{
+    return [&slot]() -> TAddForm& {
+        if (!slot) {
+            slot = std::make_unique<TAddForm>();
+            ApplyEnglishCaptions(*slot);
+        }
+        return *slot;
+    };
 }
 
 }  // namespace kovrel::ui

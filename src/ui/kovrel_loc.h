@@ -1,6 +1,9 @@
 // The English captions that replace the Czech ones of the window descriptions.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 namespace kovrel::ui {
 
 class TMainForm;
@@ -8,5 +11,14 @@ class TAddForm;
 
 // Run once, after both windows exist and before the event loop starts.
 void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm);
+
+// The same for one window: the program builds the server dialog when it is
+// first needed and gives it its captions then, before it is shown.
+void ApplyEnglishCaptions(TMainForm& mainForm);
+void ApplyEnglishCaptions(TAddForm& addForm);
+
+// The server dialog for the main window, built into the slot with its English
+// captions when it is first asked for. The slot must outlive the main window.
+std::function<TAddForm&()> addFormOnFirstUse(std::unique_ptr<TAddForm>& slot);
 
 }  // namespace kovrel::ui

@@ -75,7 +75,13 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
 }  // namespace
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), addForm_(addForm),
+    : TMainForm(
+          std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs, parent)
+{
+}
+
+TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
       settingsPath_(std::move(settingsPath)), OpenDialog(FileOpenDialog::forExecutables())
 {
     ui->setupUi(this);
@@ -364,7 +370,7 @@ void TMainForm::playbtnClick()
 
 void TMainForm::saveServerFromDialog(const std::string& name)
 {
-    auto& dialog = addForm_.controls();
+    auto& dialog = addForm_().controls();
     settings::SaveServer(*store_, name, toLocal(dialog.ServAddrEdit->text()),
                          toLocal(dialog.ServPopEdit->text()),
                          dialog.ChPreloader->isChecked() ? toLocal(dialog.PrelPath->text()) : std::string(),
@@ -387,20 +393,21 @@ void TMainForm::showSavedServer(const std::string& name)
 
 void TMainForm::addbtnClick()
 {
-    auto& dialog = addForm_.controls();
+    TAddForm& addForm = addForm_();
+    auto& dialog = addForm.controls();
     dialog.ServNameEdit->clear();
     dialog.ServAddrEdit->clear();
     dialog.ServPopEdit->clear();
     dialog.PrelPath->clear();
     dialog.ChPreloader->setChecked(false);
-    addForm_.ChPreloaderClick();
+    addForm.ChPreloaderClick();
     dialog.ChAltPath->setChecked(false);
     dialog.AltPathPath->clear();
-    addForm_.ChAltPathClick();
+    addForm.ChAltPathClick();
     dialog.ServNameEdit->setEnabled(true);
-    addForm_.ServNameEditChange();
+    addForm.ServNameEditChange();
     dialog.btnadd->setText(QStringLiteral("&Add"));
-    if (dialogs().runModal(addForm_) == QDialog::Accepted) {
+    if (dialogs().runModal(addForm) == QDialog::Accepted) {
         const std::string name = toLocal(dialog.ServNameEdit->text());
         saveServerFromDialog(name);
         showSavedServer(name);
@@ -410,20 +417,21 @@ void TMainForm::addbtnClick()
 
 void TMainForm::editbtnClick()
 {
-    auto& dialog = addForm_.controls();
+    TAddForm& addForm = addForm_();
+    auto& dialog = addForm.controls();
     TAddForm::setWholeText(*dialog.ServAddrEdit, fromLocal(server_.address));
     TAddForm::setWholeText(*dialog.ServNameEdit, fromLocal(server_.name));
     TAddForm::setWholeText(*dialog.ServPopEdit, fromLocal(server_.comments));
     TAddForm::setWholeText(*dialog.PrelPath, fromLocal(server_.preloader));
     TAddForm::setWholeText(*dialog.AltPathPath, fromLocal(server_.altPath));
     dialog.ChPreloader->setChecked(!server_.preloader.empty());
-    addForm_.ChPreloaderClick();
+    addForm.ChPreloaderClick();
     dialog.ChAltPath->setChecked(!server_.altPath.empty());
-    addForm_.ChAltPathClick();
+    addForm.ChAltPathClick();
     dialog.ServNameEdit->setEnabled(false);
-    addForm_.ServNameEditChange();
+    addForm.ServNameEditChange();
     dialog.btnadd->setText(QStringLiteral("&Save"));
-    if (dialogs().runModal(addForm_) == QDialog::Accepted) {
+    if (dialogs().runModal(addForm) == QDialog::Accepted) {
         // The erase and the new section reach the file together, so a failed
         // save never leaves the server erased.
         // The name cannot change in the dialog; its bytes are the current server's.

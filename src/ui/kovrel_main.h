@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -30,6 +31,11 @@ class TMainForm : public QWidget {
 public:
     static constexpr int kProbeTimeoutMs = 4000;
 
+    // The server dialog, built by the source when the window first needs it.
+    using AddFormSource = std::function<TAddForm&()>;
+
+    TMainForm(std::filesystem::path settingsPath, AddFormSource addForm, int probeTimeoutMs = kProbeTimeoutMs,
+              QWidget* parent = nullptr);
     TMainForm(std::filesystem::path settingsPath, TAddForm& addForm, int probeTimeoutMs = kProbeTimeoutMs,
               QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -73,7 +79,7 @@ private:
     void selectRow(int row);
 
     std::unique_ptr<Ui::TMainForm> ui;
-    TAddForm& addForm_;
+    AddFormSource addForm_;
     std::filesystem::path settingsPath_;
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;

@@ -191,6 +191,33 @@ private slots:
         QVERIFY(readBytes(folder / "kovrel.ini").find("FullInfo=0") != std::string::npos);
     }
 
+    // The program builds the server dialog when it is first opened; it shows
+    // its English captions all the same.
+    void theServerDialogIsBuiltOnFirstUseWithItsCaptions()
+    {
+        TempFolder folder;
+        ScriptedDialogs dialogs;
+        std::unique_ptr<kovrel::ui::TAddForm> addForm;
+        kovrel::ui::TMainForm mainForm(folder / "kovrel.ini", kovrel::ui::addFormOnFirstUse(addForm));
+        kovrel::ui::ApplyEnglishCaptions(mainForm);
+        mainForm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+        QVERIFY(!addForm);
+        QStringList shown;
+        dialogs.modal = [&](QDialog& dialog) {
+            shown << dialog.windowTitle() << dialog.findChild<QLabel*>(QStringLiteral("servname"))->text()
+                  << dialog.findChild<QPushButton*>(QStringLiteral("btnadd"))->text();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(mainForm.findChild<QPushButton*>(QStringLiteral("addbtn")), Qt::LeftButton);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Add/Edit server..."), QStringLiteral("Server name:"),
+                                     QStringLiteral("&Add")}));
+        kovrel::ui::TAddForm* built = addForm.get();
+        QTest::mouseClick(mainForm.findChild<QPushButton*>(QStringLiteral("addbtn")), Qt::LeftButton);
+        QCOMPARE(addForm.get(), built);  // built once, then reused
+        mainForm.close();
+    }
+
     void theDesignFacesHaveMetricCompatibleStandIns()
     {
         QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"), 9)).family(), QStringLiteral("Liberation Sans"));
