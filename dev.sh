@@ -3,11 +3,12 @@
 #   ./dev.sh run     install what is missing, build, start the program
 #   ./dev.sh test    install what is missing, build, run every test through CTest
 #   ./dev.sh bench   install what is missing, build, run the benchmarks
+#   ./dev.sh package install what is missing, build, make the Debian package in build/
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
-          xvfb xauth x11-utils)
+          xvfb xauth x11-utils desktop-file-utils appstream dpkg-dev)
 
 install_missing() {
     local missing=() package
@@ -48,13 +49,18 @@ test-sanitized)
     build asan
     ctest --preset asan
     ;;
+package)
+    install_missing
+    build default
+    (cd build && cpack -G DEB)
+    ;;
 bench)
     install_missing
     build bench
     exec bench/run-all.sh build-bench
     ;;
 *)
-    echo "usage: ./dev.sh run | test | bench" >&2
+    echo "usage: ./dev.sh run | test | bench | package" >&2
     exit 2
     ;;
 esac

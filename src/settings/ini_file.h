@@ -43,6 +43,8 @@ public:
     // Binds the store to the file; the file need not exist.
     explicit IniFile(std::filesystem::path path);
 
+    const std::filesystem::path& path() const { return path_; }
+
     std::string ReadString(std::string_view section, std::string_view key) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;

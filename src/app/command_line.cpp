@@ -1,0 +1,163 @@
+#include "command_line.h"
+
+#include "launch/play_server.h"
+#include "settings/ini_file.h"
+#include "settings/server_records.h"
+#include "settings/settings_location.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kovrel::app {
+
+namespace {
+
+constexpr char kVersion[] = "Kovrel 1.04";
+
+void print(std::FILE* to, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+std::string local(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// The servers in file order: every section but the first "main".
+std::vector<std::string> serverNames(const settings::IniFile& store)
+{
+    std::vector<std::string> names = store.ListSections();
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        if (settings::equalsIgnoreCase(*it, settings::kMainSection)) {
+            names.erase(it);
+            break;
+        }
+    }
+    return names;
+}
+
+int play(const settings::IniFile& store, const std::string& wanted)
+{
+    std::string found;
+    bool known = false;
+    for (const std::string& name : serverNames(store)) {
+        if (settings::equalsIgnoreCase(name, wanted)) {
+            found = name;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        print(stderr, "kovrel: no server named \"" + wanted + "\" in " + store.path().string() + "\n");
+        return 2;
+    }
+    settings::TWoWServer server;
+    settings::LoadServer(store, found, server);
+    const launch::PlayOutcome outcome = launch::playServer(store, server);
+    switch (outcome.result) {
+    case launch::PlayResult::Started:
+        return 0;
+    case launch::PlayResult::NothingToPlay:
+        print(stderr, "kovrel: no game executable is set; choose one under Path to WoW\n");
+        return 1;
+    case launch::PlayResult::GameMissing:
+        print(stderr, outcome.gameExecutable + " does not exist!\n");
+        return 1;
+    case launch::PlayResult::RealmlistNotWritable:
+        print(stderr, outcome.reason + "\n");
+        return 1;
+    case launch::PlayResult::StartFailed:
+        print(stderr, "Unable to execute WoW or preloader/C-D.\n");
+        return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Invocation runCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Keeps your list of World of Warcraft servers, writes the realmlist for the one you "
+                       "pick and starts the game. Without options it opens its window."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Shows the version and exits."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Lists the servers' names, one a line."));
+    const QCommandLineOption playServer(
+        QStringLiteral("play"),
+        QStringLiteral("Writes the realmlist for the server and starts its game or preloader, without the "
+                       "window."),
+        QStringLiteral("name"));
+    const QCommandLineOption settingsFile(QStringLiteral("settings"),
+                                          QStringLiteral("Uses this settings file instead of the usual one."),
+                                          QStringLiteral("file"));
+    parser.addOptions({help, version, list, playServer, settingsFile});
+
+    // No application object exists yet, so the usage names the program itself.
+    const auto usage = [&parser] {
+        std::string text = local(parser.helpText());
+        const std::string placeholder = "<executable_name>";
+        if (const auto at = text.find(placeholder); at != std::string::npos)
+            text.replace(at, placeholder.size(), "kovrel");
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        return text;
+    };
+
+    Invocation invocation;
+    invocation.openWindow = false;
+    invocation.status = 2;
+    const auto usageError = [&](const QString& error) {
+        print(stderr, "kovrel: " + local(error) + "\n\n" + usage());
+        return invocation;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument: ") +
+                          parser.positionalArguments().constFirst());
+    if (parser.isSet(list) && parser.isSet(playServer))
+        return usageError(QStringLiteral("--list and --play cannot be used together"));
+
+    invocation.status = 0;
+    if (parser.isSet(help)) {
+        print(stdout, usage());
+        return invocation;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, std::string(kVersion) + "\n");
+        return invocation;
+    }
+    invocation.settings = parser.isSet(settingsFile)
+                              ? std::filesystem::path(local(parser.value(settingsFile)))
+                              : settings::defaultSettingsFile();
+    if (parser.isSet(list)) {
+        const settings::IniFile store(invocation.settings);
+        for (const std::string& name : serverNames(store))
+            print(stdout, name + "\n");
+        return invocation;
+    }
+    if (parser.isSet(playServer)) {
+        const settings::IniFile store(invocation.settings);
+        invocation.status = play(store, local(parser.value(playServer)));
+        return invocation;
+    }
+    invocation.openWindow = true;
+    return invocation;
+}
+
+}  // namespace kovrel::app

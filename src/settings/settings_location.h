@@ -1,0 +1,33 @@
+// Where the settings file lives.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kovrel::settings {
+
+// The program's desktop id: the name of its desktop entry, icon and metadata.
+inline constexpr char kDesktopId[] = "org.kovrel.Kovrel";
+
+struct SettingsPlaces {
+    std::filesystem::path executableFolder;
+    std::string xdgConfigHome;  // $XDG_CONFIG_HOME, empty when unset
+    std::string home;           // $HOME
+    bool executableFolderWritable = true;
+};
+
+// A kovrel.ini beside the executable always wins (the portable use, and the
+// build folder). Otherwise a program run from an installed layout (<p>/bin with
+// its desktop entry under <p>/share), or from a folder it cannot write, keeps
+// its settings in $XDG_CONFIG_HOME/kovrel/kovrel.ini (~/.config/kovrel/ when
+// unset); any other keeps them beside the executable.
+std::filesystem::path settingsFileFor(const SettingsPlaces& places);
+
+// The rule above for this process; the folder of a settings file under the
+// user's configuration is created when missing.
+std::filesystem::path defaultSettingsFile();
+
+// The folder of the running executable.
+std::filesystem::path executableFolder();
+
+}  // namespace kovrel::settings

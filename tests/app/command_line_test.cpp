@@ -1,0 +1,265 @@
+// The command line, through real processes of the built program, with no
+// display: listing, playing, usage errors, and where the settings are found.
+#include "settings/settings_location.h"
+#include "support/process_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace kovrel::testing;
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string drain(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+// Runs the program with the arguments; the environment is this one without a
+// display, with the changes given (an empty value removes a variable).
+Result run(const fs::path& program, const std::vector<std::string>& arguments,
+           const std::map<std::string, std::string>& changes = {})
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+    }
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        variables.erase(display);
+    for (const auto& [name, value] : changes) {
+        if (value.empty())
+            variables.erase(name);
+        else
+            variables[name] = value;
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : variables)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Result result;
+    result.out = drain(out[0]);
+    result.err = drain(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+const fs::path kKovrel = KOVREL_EXECUTABLE;
+
+// A Windows game started through the stand-in wine, and a settings file.
+struct Installation {
+    TempFolder folder;
+    StandInWine wine{folder};
+    fs::path settings = folder / "kovrel.ini";
+    fs::path game = folder / "game" / "Wow.exe";
+
+    explicit Installation(bool withGame = true)
+    {
+        if (withGame)
+            writeBytes(game, "MZ");
+        writeBytes(settings, "[First realm]\r\nAddress=127.0.0.1:1\r\n[main]\r\nwowpath=" + game.string() +
+                                 "\r\n[Second realm]\r\nAddress=127.0.0.1:3724\r\n");
+    }
+    Result kovrel(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--settings", settings.string()});
+        return run(kKovrel, arguments, {{"PATH", std::getenv("PATH")}});
+    }
+};
+
+TEST(CommandLine, ListsTheServersInFileOrder)
+{
+    Installation install;
+    const Result listed = install.kovrel({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "First realm\nSecond realm\n");
+    EXPECT_EQ(listed.err, "");
+}
+
+TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
+{
+    Installation install;
+    const Result played =
+        install.kovrel({"--play", "second REALM"});  // names match as the store matches them
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(readBytes(install.game.parent_path() / "realmlist.wtf"), "set realmlist 127.0.0.1:3724");
+    const std::string recorded = waitForMarker(install.wine.marker());
+    EXPECT_NE(recorded.find(install.game.string() + "\n"), std::string::npos) << recorded;
+}
+
+TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
+{
+    Installation install;
+    const std::string before = readBytes(install.settings);
+    const Result played = install.kovrel({"--play", "Third realm"});
+    EXPECT_EQ(played.status, 2);
+    EXPECT_NE(played.err.find("Third realm"), std::string::npos) << played.err;
+    EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"));
+    EXPECT_EQ(readBytes(install.settings), before);
+    EXPECT_FALSE(fs::exists(install.wine.marker()));
+}
+
+TEST(CommandLine, AMissingGameIsReportedInTheProgramsWords)
+{
+    Installation install(false);
+    const Result played = install.kovrel({"--play", "Second realm"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.err, install.game.string() + " does not exist!\n");
+}
+
+TEST(CommandLine, AFailedStartIsReported)
+{
+    Installation install;
+    writeBytes(install.settings, "[main]\r\nwowpath=" + install.game.string() +
+                                     "\r\n[Realm]\r\nAddress=127.0.0.1\r\nPreloader=" +
+                                     (install.folder / "readme.txt").string() + "\r\n");
+    writeBytes(install.folder / "readme.txt", "not a program");
+    const Result played = install.kovrel({"--play", "Realm"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.err, "Unable to execute WoW or preloader/C-D.\n");
+}
+
+TEST(CommandLine, UsageHelpAndVersion)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;  // the start of standard output
+        std::string err;  // the start of standard error
+    } cases[] = {
+        {{"--version"}, 0, "Kovrel 1.04\n", ""},
+        {{"--help"}, 0, "Usage: kovrel [options]\n", ""},
+        {{"--bogus"}, 2, "", "kovrel: Unknown option 'bogus'.\n\nUsage: kovrel [options]\n"},
+        {{"--play"}, 2, "", "kovrel: Missing value after '--play'.\n"},
+        {{"--list", "--play", "x"}, 2, "", "kovrel: --list and --play cannot be used together\n"},
+        {{"stray"}, 2, "", "kovrel: unexpected argument: stray\n"},
+        // Without options the window opens, which needs a display.
+        {{}, 1, "", "kovrel: no display found"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--settings", (folder / "kovrel.ini").string()});
+        const Result result = run(kKovrel, arguments);
+        EXPECT_EQ(result.status, c.status) << arguments.back();
+        EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
+        EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+    }
+}
+
+// Where the settings live, for each kind of installation.
+TEST(SettingsLocation, TheRuleAsATable)
+{
+    TempFolder folder;
+    const fs::path prefix = folder / "usr";
+    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
+               "");
+    fs::create_directories(prefix / "bin");
+    writeBytes(folder / "portable" / "kovrel.ini", "[main]\r\n");
+    fs::create_directories(folder / "build" / "bin");
+    const struct {
+        const char* name;
+        fs::path executableFolder;
+        std::string xdg;
+        bool writable;
+        fs::path expected;
+    } cases[] = {
+        {"a file beside the executable wins", folder / "portable", "/xdg", false,
+         folder / "portable" / "kovrel.ini"},
+        {"installed layout", prefix / "bin", "/xdg", true, "/xdg/kovrel/kovrel.ini"},
+        {"installed layout, no XDG_CONFIG_HOME", prefix / "bin", "", true,
+         "/home/p/.config/kovrel/kovrel.ini"},
+        {"a relative XDG_CONFIG_HOME is ignored", prefix / "bin", "relative", true,
+         "/home/p/.config/kovrel/kovrel.ini"},
+        {"a folder that cannot be written", folder / "build" / "bin", "/xdg", false,
+         "/xdg/kovrel/kovrel.ini"},
+        {"a build folder (bin without share)", folder / "build" / "bin", "/xdg", true,
+         folder / "build" / "bin" / "kovrel.ini"},
+    };
+    for (const auto& c : cases) {
+        kovrel::settings::SettingsPlaces places{c.executableFolder, c.xdg, "/home/p", c.writable};
+        EXPECT_EQ(kovrel::settings::settingsFileFor(places), c.expected) << c.name;
+    }
+}
+
+TEST(SettingsLocation, AnInstalledProgramKeepsItsSettingsInTheUsersConfiguration)
+{
+    TempFolder folder;
+    const fs::path prefix = folder / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(kKovrel, prefix / "bin" / "kovrel");
+    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
+               "");
+    const fs::path home = folder / "home";
+    fs::create_directories(home);
+
+    // First start: the folder is made, nothing else.
+    Result listed =
+        run(prefix / "bin" / "kovrel", {"--list"}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(fs::is_directory(home / ".config" / "kovrel"));
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "kovrel.ini"));
+
+    writeBytes(folder / "xdg" / "kovrel" / "kovrel.ini",
+               "[main]\r\n[From the configuration]\r\nAddress=x\r\n");
+    listed = run(prefix / "bin" / "kovrel", {"--list"},
+                 {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (folder / "xdg").string()}});
+    EXPECT_EQ(listed.out, "From the configuration\n");
+
+    // A kovrel.ini beside the executable always wins.
+    writeBytes(prefix / "bin" / "kovrel.ini", "[main]\r\n[Portable]\r\nAddress=x\r\n");
+    listed = run(prefix / "bin" / "kovrel", {"--list"},
+                 {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (folder / "xdg").string()}});
+    EXPECT_EQ(listed.out, "Portable\n");
+}
+
+}  // namespace
