@@ -4,15 +4,19 @@
 #   ./dev.sh test    install what is missing, build, run every test through CTest
 #   ./dev.sh bench   install what is missing, build, run the benchmarks
 #   ./dev.sh package install what is missing, build, make the Debian package in build/
+#   ./dev.sh test-windows  cross-build the core for Windows and run its tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
           xvfb xauth x11-utils desktop-file-utils appstream dpkg-dev)
 
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64)
+
 install_missing() {
-    local missing=() package
-    for package in "${packages[@]}"; do
+    local wanted=("$@") missing=() package
+    ((${#wanted[@]})) || wanted=("${packages[@]}")
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$package")
     done
@@ -49,6 +53,19 @@ test-sanitized)
     build asan
     ctest --preset asan
     ;;
+test-windows)
+    install_missing "${windows_packages[@]}"
+    build windows
+    # A Wine prefix of its own, made before the tests so that its first start
+    # does not count against them; no display is needed.
+    prefix=$(mktemp -d /tmp/kovrel-wine.XXXXXX)
+    export WINEPREFIX=$prefix WINEDEBUG=-all
+    unset DISPLAY WAYLAND_DISPLAY
+    trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
+    ctest --preset windows
+    ;;
 package)
     install_missing
     build default
@@ -60,7 +77,7 @@ bench)
     exec bench/run-all.sh build-bench
     ;;
 *)
-    echo "usage: ./dev.sh run | test | bench | package" >&2
+    echo "usage: ./dev.sh run | test | test-sanitized | test-windows | bench | package" >&2
     exit 2
     ;;
 esac

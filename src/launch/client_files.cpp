@@ -1,6 +1,7 @@
 #include "client_files.h"
 
 #include "settings/file_replace.h"
+#include "text/path_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +85,7 @@ bool holdsRealmList(std::string_view config)
 
 [[noreturn]] void fail(const fs::path& file, const std::string& reason)
 {
-    throw std::runtime_error("Unable to write " + file.string() + ": " + reason);
+    throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
 }
 
 // The file's bytes; nullopt when it does not exist. A FIFO or device is

@@ -3,6 +3,7 @@
 #include "client_files.h"
 #include "program_start.h"
 #include "realmlist.h"
+#include "text/path_text.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -18,7 +19,7 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
     if (outcome.gameExecutable.empty())
         return outcome;
     std::error_code ec;
-    const fs::path game(outcome.gameExecutable);
+    const fs::path game = text::pathFromText(outcome.gameExecutable);
     if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {
         outcome.result = PlayResult::GameMissing;
         return outcome;
@@ -27,9 +28,8 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         // The root file first, as the older clients read it; then the files
         // the newer ones read. The first failure stops the command.
         writeRealmlist(realmlistPath(outcome.gameExecutable), server.address);
-        const fs::path folder(gameFolder(outcome.gameExecutable).empty()
-                                  ? std::string(".")
-                                  : gameFolder(outcome.gameExecutable));
+        const std::string folderText = gameFolder(outcome.gameExecutable);
+        const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
         for (const fs::path& localeFile : localeRealmlists(folder))
             writeRealmlist(localeFile, server.address);
         setConfigRealmList(folder, server.address);
@@ -39,7 +39,8 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         return outcome;
     }
     const std::string program = server.preloader.empty() ? outcome.gameExecutable : server.preloader;
-    outcome.result = startProgram(program) ? PlayResult::Started : PlayResult::StartFailed;
+    outcome.result =
+        startProgram(text::pathFromText(program)) ? PlayResult::Started : PlayResult::StartFailed;
     return outcome;
 }
 

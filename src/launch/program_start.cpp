@@ -6,9 +6,8 @@
 #include <fstream>
 
 #ifdef _WIN32
+#include <cwctype>
 #include <windows.h>
-// shellapi.h needs the declarations of windows.h.
-#include <shellapi.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -40,23 +39,87 @@ std::optional<fs::path> winePrefixFor(const fs::path& file)
 
 #ifdef _WIN32
 
+namespace {
+
+std::wstring lowerExtension(const fs::path& file)
+{
+    std::wstring extension = file.extension().wstring();
+    for (wchar_t& c : extension)
+        c = static_cast<wchar_t>(towlower(c));
+    return extension;
+}
+
+bool isBatchFile(const fs::path& file)
+{
+    const std::wstring extension = lowerExtension(file);
+    return extension == L".bat" || extension == L".cmd";
+}
+
+// The whole command line that starts exactly the file: a program by its quoted
+// path; a batch file through the command interpreter, which would expand "%"
+// even inside quotes, so such a path is refused.
+std::optional<std::wstring> commandLineFor(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    const std::wstring path = fs::absolute(file, ec).wstring();
+    if (ec || path.find(L'"') != std::wstring::npos)
+        return std::nullopt;
+    const std::wstring extension = lowerExtension(file);
+    if (extension == L".exe" || extension == L".com")
+        return L"\"" + path + L"\"";
+    if (isBatchFile(file) && path.find(L'%') == std::wstring::npos)
+        return L"/d /v:off /s /c \"\"" + path + L"\"\"";
+    return std::nullopt;
+}
+
+std::wstring commandInterpreter()
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"ComSpec", buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        return buffer;
+    const UINT folder = GetSystemDirectoryW(buffer, MAX_PATH);
+    return (folder > 0 && folder < MAX_PATH ? std::wstring(buffer) : std::wstring(L"C:\\Windows\\System32")) +
+           L"\\cmd.exe";
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> commandFor(const fs::path& file)
 {
-    if (!fs::is_regular_file(file))
+    const auto line = commandLineFor(file);
+    if (!line)
         return std::nullopt;
-    return std::vector<std::string>{file.string()};
+    const std::string path = fs::absolute(file).string();
+    if (isBatchFile(file))
+        return std::vector<std::string>{"cmd.exe", "/c", path};
+    return std::vector<std::string>{path};
 }
 
 bool startProgram(const fs::path& file)
 {
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
-    const std::wstring path = file.wstring();
-    info.lpFile = path.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExW(&info) != FALSE;
+    // Only programs and batch files start: a document or a folder would open
+    // in whatever the system associates with it, which is no game.
+    const auto line = commandLineFor(file);
+    if (!line) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return false;
+    }
+    const std::wstring application = isBatchFile(file) ? commandInterpreter() : fs::absolute(file).wstring();
+    std::wstring commandLine = isBatchFile(file) ? L"\"" + application + L"\" " + *line : *line;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process))
+        return false;  // GetLastError() keeps the system's reason
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 #else

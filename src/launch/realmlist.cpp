@@ -1,5 +1,7 @@
 #include "realmlist.h"
 
+#include "text/path_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +25,7 @@ constexpr std::string_view kSeparators = "/";
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason)
 {
-    throw std::runtime_error("Unable to write " + file.string() + ": " + reason);
+    throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
 }
 
 [[noreturn]] void fail(const std::filesystem::path& file, int error)
@@ -41,7 +43,7 @@ std::string gameFolder(const std::string& gameExecutable)
 
 std::filesystem::path realmlistPath(const std::string& gameExecutable)
 {
-    return std::filesystem::path(gameFolder(gameExecutable) + "realmlist.wtf");
+    return text::pathFromText(gameFolder(gameExecutable) + "realmlist.wtf");
 }
 
 #ifdef _WIN32
@@ -49,6 +51,10 @@ std::filesystem::path realmlistPath(const std::string& gameExecutable)
 void writeRealmlist(const std::filesystem::path& file, std::string_view address)
 {
     const std::string line = "set realmlist " + std::string(address);
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        fail(file, "not a regular file");
     std::FILE* out = _wfopen(file.c_str(), L"wb");
     if (!out)
         fail(file, errno);

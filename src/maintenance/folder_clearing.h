@@ -22,7 +22,8 @@ struct ClearResult {
 using Progress = std::function<bool()>;
 
 // Deletes the folder's contents depth first, removing each subfolder once it
-// is empty. Folders whose names begin with "." are not entered and count as a
+// is empty. Hidden folders (names beginning with "." on Linux, the hidden or
+// system attribute on Windows) are not entered and count as a
 // failure, as does anything that cannot be removed; the walk goes on. Links
 // inside are removed as links and never followed, and every entry is handled
 // relative to its parent's open handle, so nothing outside the folder is touched

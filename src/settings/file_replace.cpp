@@ -22,6 +22,31 @@ namespace kovrel::settings {
 
 namespace {
 
+#ifdef _WIN32
+
+// Where the new content must go: the file a path finally leads to, links and
+// junctions followed; the path itself when nothing exists there yet.
+fs::path resolveTarget(const fs::path& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    std::wstring buffer(1024, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= buffer.size())
+        return path;
+    buffer.resize(length);
+    return fs::path(buffer);
+}
+
+#else
+
 // Where the new content must go: the file itself, or the end of its chain of
 // links (even a dangling one, so that a link is never replaced by a file).
 fs::path resolveTarget(const fs::path& path)
@@ -39,9 +64,12 @@ fs::path resolveTarget(const fs::path& path)
     return target;
 }
 
-std::string temporaryPrefix(const fs::path& target)
+#endif
+
+// ".<name>.tmp-", in the system's own path characters (any file name).
+fs::path::string_type temporaryPrefix(const fs::path& target)
 {
-    return "." + target.filename().string() + ".tmp-";
+    return fs::path(".").native() + target.filename().native() + fs::path(".tmp-").native();
 }
 
 unsigned long currentProcessId()
@@ -73,8 +101,9 @@ bool processRunning(unsigned long pid)
 fs::path temporarySibling(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (temporaryPrefix(target) + std::to_string(currentProcessId()) + "-" +
-                                   std::to_string(counter.fetch_add(1)));
+    fs::path name(temporaryPrefix(target));
+    name += std::to_string(currentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+    return target.parent_path() / name;
 }
 
 class FileKindCategory : public std::error_category {
@@ -103,15 +132,17 @@ std::error_code notARegularFile()
 void removeLeftoverTemporaryFiles(const fs::path& path)
 {
     const fs::path target = resolveTarget(path);
-    const std::string prefix = temporaryPrefix(target);
+    const fs::path::string_type prefix = temporaryPrefix(target);
     std::error_code ec;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const fs::path::string_type name = it->path().filename().native();
         if (!name.starts_with(prefix))
             continue;
         // "<pid>-<counter>", digits only.
-        const std::string rest = name.substr(prefix.size());
+        std::string rest;
+        for (const auto c : name.substr(prefix.size()))
+            rest += (c >= '0' && c <= '9') || c == '-' ? static_cast<char>(c) : 'x';
         const auto dash = rest.find('-');
         const auto digits = [](std::string_view text) {
             return !text.empty() && text.size() <= 18 &&
@@ -198,25 +229,64 @@ FileIdentity identifyFile(const fs::path& path)
     return id;
 }
 
+namespace {
+
+bool sharingConflict(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
 void replaceFileContents(const fs::path& path, std::string_view bytes)
 {
     const fs::path target = resolveTarget(path);
-    const fs::path temp = temporarySibling(target);
-    HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::system_error(notARegularFile(), "replace file");
+
+    fs::path temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temp = temporarySibling(target);
+        file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            throwLastError("create temporary file");
+    }
     if (file == INVALID_HANDLE_VALUE)
         throwLastError("create temporary file");
     DWORD written = 0;
     const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size() && FlushFileBuffers(file);
-    const DWORD error = GetLastError();
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    if (!ok ||
-        !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD moveError = ok ? GetLastError() : error;
-        DeleteFileW(temp.c_str());
-        throw std::system_error(static_cast<int>(moveError), std::system_category(), "replace file");
+    // ReplaceFileW keeps the old file's attributes (hidden, read-only) and
+    // identity. Another program reading the file (an editor, a virus scanner)
+    // may hold it for a moment: a few short retries, then the error.
+    for (int attempt = 0; ok && attempt < 20; ++attempt) {
+        const bool replaced =
+            exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                  nullptr, nullptr) != FALSE
+                   : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        if (replaced) {
+            // Not every implementation carries the attributes over (Wine does not).
+            constexpr DWORD kept =
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            const DWORD now = GetFileAttributesW(target.c_str());
+            if (exists && now != INVALID_FILE_ATTRIBUTES && ((attributes & kept) & ~now))
+                SetFileAttributesW(target.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kept));
+            return;
+        }
+        error = GetLastError();
+        if (!sharingConflict(error))
+            break;
+        Sleep(50);
     }
+    DeleteFileW(temp.c_str());
+    throw std::system_error(static_cast<int>(error), std::system_category(), "replace file");
 }
 
 #else

@@ -2,6 +2,7 @@
 
 #include "file_replace.h"
 #include "text/integer_text.h"
+#include "text/path_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -333,7 +334,8 @@ void IniFile::writeOut()
         // The file keeps its previous content, and so does the store.
         dirty_ = false;
         loaded_ = false;
-        throw WriteError("Unable to write to " + fs::absolute(path_).string(), error.code().message());
+        throw WriteError("Unable to write to " + text::textFromPath(fs::absolute(path_)),
+                         error.code().message());
     }
     dirty_ = false;
     // The store now holds exactly what the file holds.

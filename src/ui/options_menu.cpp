@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "kovrel_application.h"
 #include "launch/realmlist.h"
+#include "text/path_text.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -119,7 +120,7 @@ void OptionsMenu::clearGameFolder(const char* confirmation, std::initializer_lis
     const std::string gameFolder = launch::gameFolder(source_.gameExecutableInUse());
     std::vector<fs::path> paths;
     for (const char* candidate : candidates)
-        paths.push_back(fs::path(gameFolder + candidate));
+        paths.push_back(text::pathFromText(gameFolder + candidate));
     const auto folder = maintenance::firstPresentFolder(paths);
     if (!folder) {
         dialogs().showMessage(&owner_, {QStringLiteral("Error"),

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kovrel::launch;
@@ -40,7 +41,8 @@ TEST(Realmlist, ALinkedFileStaysALink)
 {
     TempFolder folder;
     writeBytes(folder / "shared" / "realmlist.wtf", "set realmlist old");
-    fs::create_symlink(folder / "shared" / "realmlist.wtf", folder / "realmlist.wtf");
+    if (!makeLink(folder / "shared" / "realmlist.wtf", folder / "realmlist.wtf"))
+        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
     writeRealmlist(folder / "realmlist.wtf", "new");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "realmlist.wtf")));
     EXPECT_EQ(readBytes(folder / "shared" / "realmlist.wtf"), "set realmlist new");
@@ -50,12 +52,18 @@ TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
 {
     TempFolder folder;
     fs::create_directory(folder / "realmlist.wtf");
+    writeBytes(folder / "file", "x");
+#ifdef _WIN32
+    const std::pair<fs::path, std::string> cases[] = {
+        {folder / "realmlist.wtf", "not a regular file"},
+        {folder / "missing" / "realmlist.wtf", "No such file or directory"},
+    };
+#else
     // A FIFO nobody reads would block an ordinary open for ever; one that is
     // read, and a device, would swallow the line.
-    ASSERT_EQ(::mkfifo((folder / "fifo.wtf").c_str(), 0644), 0);
+    ASSERT_TRUE(makeFifo(folder / "fifo.wtf"));
     fs::create_symlink(folder / "fifo.wtf", folder / "link to fifo.wtf");
     fs::create_symlink("/dev/null", folder / "device.wtf");
-    writeBytes(folder / "file", "x");
     const std::pair<fs::path, std::string> cases[] = {
         {folder / "realmlist.wtf", "Is a directory"},
         {folder / "missing" / "realmlist.wtf", "No such file or directory"},
@@ -64,6 +72,7 @@ TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
         {folder / "device.wtf", "not a regular file"},
         {folder / "file" / "realmlist.wtf", "Not a directory"},
     };
+#endif
     for (const auto& [file, reason] : cases) {
         try {
             writeRealmlist(file, "x");
@@ -73,6 +82,62 @@ TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
         }
     }
 }
+
+// Folders with accented, Czech and Japanese names: the path reaches the
+// system whole, never as bytes in another encoding.
+TEST(Realmlist, IsWrittenUnderFoldersWithAnyName)
+{
+    TempFolder folder;
+    for (const char8_t* name :
+         {u8"Jeux \u00e9t\u00e9", u8"Hry \u0159\u00ed\u0161e", u8"\u30b2\u30fc\u30e0"}) {
+        const fs::path game = folder.path() / fs::path(name);
+        fs::create_directories(game);
+        writeRealmlist(game / "realmlist.wtf", "127.0.0.1");
+        EXPECT_EQ(readBytes(game / "realmlist.wtf"), "set realmlist 127.0.0.1");
+    }
+#ifdef _WIN32
+    // The settings hold paths in the system's 8-bit code page.
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the code page here is " << GetACP() << ", not Western (1252)";
+    const std::string ansi = folder.path().string() + "\\Jeux \xe9t\xe9\\Wow.exe";
+    EXPECT_EQ(realmlistPath(ansi), folder.path() / fs::path(u8"Jeux \u00e9t\u00e9") / "realmlist.wtf");
+#endif
+}
+
+#ifdef _WIN32
+
+// Only programs start: a document or a folder would open in whatever the
+// system associates with it, and count as a started game.
+TEST(ProgramStart, OnlyProgramsAndBatchFilesStart)
+{
+    TempFolder folder;
+    writeBytes(folder / "notes.txt", "plain");
+    fs::create_directories(folder / "a folder");
+    writeBytes(folder / "Wow.exe", "not really a program");
+    EXPECT_EQ(commandFor(folder / "notes.txt"), std::nullopt);
+    EXPECT_EQ(commandFor(folder / "a folder"), std::nullopt);
+    EXPECT_FALSE(startProgram(folder / "notes.txt"));
+    EXPECT_FALSE(startProgram(folder / "a folder"));
+    EXPECT_FALSE(startProgram(folder / "Wow.exe"));  // known at once: no start
+    EXPECT_FALSE(startProgram(folder / "missing.exe"));
+    writeBytes(folder / "100%.bat", "@echo off\r\n");
+    EXPECT_EQ(commandFor(folder / "100%.bat"), std::nullopt) << "cmd.exe would expand the %";
+}
+
+TEST(ProgramStart, StartsExactlyTheNamedProgram)
+{
+    TempFolder folder;
+    const fs::path game = folder.path() / fs::path(u8"World of & Warcraft \u00e9") / "Wow.exe";
+    fs::create_directories(game.parent_path());
+    fs::copy_file(KOVREL_RECORDING_GAME, game);
+    ASSERT_TRUE(startProgram(game));
+    fs::path marker = game;
+    marker += ".marker";
+    const std::string recorded = waitForMarker(marker);
+    EXPECT_FALSE(recorded.empty()) << "the program did not run";
+}
+
+#else
 
 // Which command starts which file.
 TEST(ProgramStart, CommandsByKindOfFile)
@@ -118,10 +183,10 @@ TEST(ProgramStart, NoWineOnPathMeansNoStart)
     TempFolder folder;
     writeBytes(folder / "Wow.exe", "MZ");
     const std::string oldPath = std::getenv("PATH");
-    setenv("PATH", (folder / "empty").string().c_str(), 1);
+    setEnvironment("PATH", (folder / "empty").string().c_str());
     EXPECT_EQ(commandFor(folder / "Wow.exe"), std::nullopt);
     EXPECT_FALSE(startProgram(folder / "Wow.exe"));
-    setenv("PATH", oldPath.c_str(), 1);
+    setEnvironment("PATH", oldPath.c_str());
 }
 
 TEST(ProgramStart, StartsExactlyTheNamedFileDetachedWithNoArguments)
@@ -164,5 +229,7 @@ TEST(ProgramStart, AFailedExecIsKnownAtOnce)
     EXPECT_FALSE(startProgram(folder / "plain.txt"));
     EXPECT_FALSE(startProgram(folder / "missing"));
 }
+
+#endif
 
 }  // namespace

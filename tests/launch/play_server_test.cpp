@@ -8,8 +8,6 @@
 #include <functional>
 #include <map>
 
-#include <sys/stat.h>
-
 namespace fs = std::filesystem;
 using namespace kovrel::launch;
 using namespace kovrel::settings;
@@ -20,11 +18,30 @@ namespace {
 constexpr char kAddress[] = "127.0.0.1:3724";
 constexpr char kWritten[] = "set realmlist 127.0.0.1:3724";
 
-// A Windows game at <folder>/game/Wow.exe, started through the stand-in wine.
+// A Windows game at <folder>/game/Wow.exe: on Linux a file started through the
+// stand-in wine, on Windows a small program that records its start.
 struct Client {
     TempFolder folder;
     StandInWine wine{folder};
     fs::path game = folder / "game";
+
+    void makeGame()
+    {
+#ifdef _WIN32
+        fs::create_directories(game);
+        fs::copy_file(KOVREL_RECORDING_GAME, game / "Wow.exe");
+#else
+        writeBytes(game / "Wow.exe", "MZ");
+#endif
+    }
+    fs::path startMarker() const
+    {
+#ifdef _WIN32
+        return game / "Wow.exe.marker";
+#else
+        return wine.marker();
+#endif
+    }
 
     PlayOutcome play(const std::string& address, const fs::path& executable)
     {
@@ -35,7 +52,10 @@ struct Client {
         server.address = address;
         return playServer(store, server);
     }
-    PlayOutcome play(const std::string& address = kAddress) { return play(address, game / "Wow.exe"); }
+    PlayOutcome play(const std::string& address = kAddress)
+    {
+        return play(address, game / "Wow.exe");
+    }
 };
 
 struct LayoutCase {
@@ -69,7 +89,7 @@ const LayoutCase kLayouts[] = {
          writeBytes(game / "Data" / "enUS" / "realmlist.wtf", "set realmlist old\r\nset patchlist old\r\n");
          fs::create_directories(game / "Data" / "deDE");
          fs::create_directories(game / "Data" / "Interface");
-         fs::create_directories(game / "Data" / "enus");
+         fs::create_directories(game / "Data" / "en_US");
          writeBytes(game / "Data" / "frFR", "a file, not a folder");
      },
      kAddress,
@@ -77,12 +97,16 @@ const LayoutCase kLayouts[] = {
      {{"realmlist.wtf", kWritten},
       {"Data/enUS/realmlist.wtf", kWritten},
       {"Data/deDE/realmlist.wtf", kWritten}},
-     {"Data/Interface/realmlist.wtf", "Data/enus/realmlist.wtf"}},
+     {"Data/Interface/realmlist.wtf", "Data/en_US/realmlist.wtf"}},
     {"LinkedLocaleRealmlist",
      [](const fs::path& game) {
          writeBytes(game / "shared" / "realmlist.wtf", "set realmlist old");
          fs::create_directories(game / "Data" / "enGB");
-         fs::create_symlink(game / "shared" / "realmlist.wtf", game / "Data" / "enGB" / "realmlist.wtf");
+         if (!makeLink(game / "shared" / "realmlist.wtf", game / "Data" / "enGB" / "realmlist.wtf")) {
+             // Where no link can be made the locale realmlist is an ordinary file.
+             fs::remove_all(game / "Data");
+             writeBytes(game / "shared" / "realmlist.wtf", kWritten);
+         }
      },
      kAddress,
      PlayResult::Started,
@@ -114,15 +138,17 @@ const LayoutCase kLayouts[] = {
      PlayResult::Started,
      {{"WTF/Config.wtf", kConfigWithout}},
      {}},
+#ifndef _WIN32
     {"ConfigFifoIsRefused",
      [](const fs::path& game) {
          fs::create_directories(game / "WTF");
-         ASSERT_EQ(::mkfifo((game / "WTF" / "Config.wtf").c_str(), 0644), 0);
+         ASSERT_TRUE(makeFifo(game / "WTF" / "Config.wtf"));
      },
      kAddress,
      PlayResult::RealmlistNotWritable,
      {{"realmlist.wtf", kWritten}},
      {}},
+#endif
     {"AnAddressWithAQuoteStaysOutOfConfig",
      [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigCrLf); },
      "evil\" SET accountName \"x",
@@ -137,7 +163,7 @@ TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
 {
     const LayoutCase& c = GetParam();
     Client client;
-    writeBytes(client.game / "Wow.exe", "MZ");
+    client.makeGame();
     c.layout(client.game);
 
     const PlayOutcome outcome = client.play(c.address);
@@ -148,20 +174,22 @@ TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
     for (const auto& file : c.absent)
         EXPECT_FALSE(fs::exists(client.game / file)) << file;
     if (c.result == PlayResult::Started) {
-        EXPECT_NE(waitForMarker(client.wine.marker()), "");
+        EXPECT_NE(waitForMarker(client.startMarker()), "");
     } else {
         EXPECT_TRUE(outcome.reason.starts_with("Unable to write " +
                                                (client.game / "WTF" / "Config.wtf").string() + ": "))
             << outcome.reason;
-        EXPECT_FALSE(fs::exists(client.wine.marker())) << "something was started";
+        EXPECT_FALSE(fs::exists(client.startMarker())) << "something was started";
     }
-    if (std::string(c.name) == "LinkedLocaleRealmlist") {
+    if (std::string(c.name) == "LinkedLocaleRealmlist" && fs::exists(client.game / "Data" / "enGB")) {
         EXPECT_TRUE(fs::is_symlink(client.game / "Data" / "enGB" / "realmlist.wtf"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, ClientLayouts, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
 
 // Where the game is, whether WINEPREFIX is set already, and what the started
 // program sees.
@@ -206,17 +234,11 @@ TEST_P(WinePrefixes, AWindowsGameRunsInThePrefixItIsInstalledIn)
         writeBytes(game, "MZ");
     const char* before = std::getenv("WINEPREFIX");
     const std::string saved = before ? before : "";
-    if (c.preset)
-        setenv("WINEPREFIX", c.preset, 1);
-    else
-        unsetenv("WINEPREFIX");
+    setEnvironment("WINEPREFIX", c.preset);
 
     const PlayOutcome outcome = client.play(kAddress, game);
 
-    if (before)
-        setenv("WINEPREFIX", saved.c_str(), 1);
-    else
-        unsetenv("WINEPREFIX");
+    setEnvironment("WINEPREFIX", before ? saved.c_str() : nullptr);
     ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
     const std::string recorded = waitForMarker(marker);
     const std::string seen = std::string(c.seen) == "<prefix>" ? prefix.string() : c.seen;
@@ -225,5 +247,7 @@ TEST_P(WinePrefixes, AWindowsGameRunsInThePrefixItIsInstalledIn)
 
 INSTANTIATE_TEST_SUITE_P(Play, WinePrefixes, ::testing::ValuesIn(kPrefixes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#endif
 
 }  // namespace

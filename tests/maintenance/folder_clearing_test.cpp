@@ -1,16 +1,24 @@
 #include "maintenance/folder_clearing.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mount.h>
+#endif
 
 #include <algorithm>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kovrel::maintenance;
@@ -18,21 +26,27 @@ using namespace kovrel::testing;
 
 namespace {
 
-int openDescriptors()
-{
-    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 std::vector<std::string> remaining(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.push_back(fs::relative(entry.path(), folder).string());
+        names.push_back(fs::relative(entry.path(), folder).generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 const Progress kGoOn = [] { return true; };
+
+// What the design calls hidden: on Windows the attribute; on Linux the
+// leading dot the name has already.
+void markHidden(const fs::path& path)
+{
+#ifdef _WIN32
+    SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)path;
+#endif
+}
 
 TEST(FolderSearch, TheFirstPresentCandidateWins)
 {
@@ -42,14 +56,16 @@ TEST(FolderSearch, TheFirstPresentCandidateWins)
     fs::create_directories(game / "WDB");
     writeBytes(game / "WTF", "a file, not a folder");
     fs::create_directories(game / "elsewhere" / "shots");
-    fs::create_directory_symlink(game / "elsewhere" / "shots", game / "Screenshots");
+    const bool linked = makeLink(game / "elsewhere" / "shots", game / "Screenshots");
 
     EXPECT_EQ(firstPresentFolder({game / "Cache/WDB", game / "WDB"}), game / "Cache/WDB");
     fs::remove(game / "Cache" / "WDB");
     EXPECT_EQ(firstPresentFolder({game / "Cache/WDB", game / "WDB"}), game / "WDB");
     EXPECT_EQ(firstPresentFolder({game / "WTF"}), std::nullopt);
     EXPECT_EQ(firstPresentFolder({game / "Missing"}), std::nullopt);
-    EXPECT_EQ(firstPresentFolder({game / "Screenshots"}), game / "Screenshots");
+    if (linked) {
+        EXPECT_EQ(firstPresentFolder({game / "Screenshots"}), game / "Screenshots");
+    }
     EXPECT_EQ(fs::current_path(), before);  // the search leaves the current folder alone
 }
 
@@ -63,6 +79,7 @@ TEST(FolderClearing, EmptiesATreeButKeepsHiddenFoldersAndReportsThem)
     writeBytes(wdb / "a" / "sibling.wdb", "x");
     writeBytes(wdb / "a" / ".svn" / "entries", "kept");
     fs::create_directories(wdb / "empty");
+    markHidden(wdb / "a" / ".svn");
 
     const auto cwd = fs::current_path();
     const ClearResult result = clearFolderContents(wdb, kGoOn);
@@ -81,11 +98,14 @@ TEST(FolderClearing, ReadOnlyFilesAndTheirFoldersStay)
     writeBytes(wtf / "a" / "b" / "sibling.wtf", "x");
     writeBytes(wtf / "top-locked.wtf", "kept");
     writeBytes(wtf / "other" / "open.wtf", "x");
-    writeBytes(wtf / "group-writable.wtf", "x");
     fs::permissions(wtf / "a" / "b" / "c" / "locked.wtf", fs::perms(0444));
     fs::permissions(wtf / "top-locked.wtf", fs::perms(0400));
+#ifndef _WIN32
+    // Writable by its group: no one is asked, it goes.
+    writeBytes(wtf / "group-writable.wtf", "x");
     fs::permissions(wtf / "group-writable.wtf", fs::perms(0460));
-    fs::create_symlink(wtf / "top-locked.wtf", wtf / "link to a locked file");
+#endif
+    makeLink(wtf / "top-locked.wtf", wtf / "link to a locked file");
 
     EXPECT_TRUE(clearFolderContents(wtf, kGoOn).failed);
     EXPECT_EQ(remaining(wtf),
@@ -108,9 +128,11 @@ TEST(FolderClearing, LinksAreRemovedNeverFollowed)
     writeBytes(game / "outside-file", "alive");
     const auto wtf = game / "WTF";
     fs::create_directories(wtf / "Account");
-    fs::create_directory_symlink(game / "outside", wtf / "Account" / "link-to-folder");
-    fs::create_symlink(game / "outside-file", wtf / "link-to-file");
-    fs::create_symlink(game / "nowhere", wtf / "dangling");
+    if (!makeLink(game / "outside", wtf / "Account" / "link-to-folder"))
+        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+    makeLink(game / "outside-file", wtf / "link-to-file");
+    std::error_code ec;
+    fs::create_symlink(game / "nowhere", wtf / "dangling", ec);
 
     EXPECT_FALSE(clearFolderContents(wtf, kGoOn).failed);
     EXPECT_TRUE(remaining(wtf).empty());
@@ -123,13 +145,15 @@ TEST(FolderClearing, ALinkedTargetFolderHasItsContentsClearedAndStaysALink)
 {
     TempFolder game;
     writeBytes(game / "other disk" / "shots" / "shot1.jpg", "x");
-    fs::create_directory_symlink(game / "other disk" / "shots", game / "Screenshots");
+    if (!makeLink(game / "other disk" / "shots", game / "Screenshots"))
+        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
     EXPECT_FALSE(clearFolderContents(game / "Screenshots", kGoOn).failed);
     EXPECT_TRUE(fs::is_symlink(game / "Screenshots"));
     EXPECT_TRUE(fs::is_directory(game / "other disk" / "shots"));
     EXPECT_TRUE(remaining(game / "other disk" / "shots").empty());
 }
 
+#ifndef _WIN32
 // A folder mounted inside the cleared one leads to another file system, or
 // elsewhere on this one: it is never entered.
 TEST(FolderClearing, MountedFoldersInsideAreLeftAlone)
@@ -164,6 +188,8 @@ TEST(FolderClearing, MountedFoldersInsideAreLeftAlone)
                                                           "deeper/disk/canary"}));
 }
 
+#endif
+
 TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
 {
     TempFolder game;
@@ -171,11 +197,13 @@ TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
     const auto wdb = game / "WDB";
     writeBytes(wdb / "sub" / "file", "x");
     writeBytes(wdb / "later" / "file", "x");
+    if (!makeLink(game / "outside", game / "probe-link"))
+        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
     int swaps = 0;
     setBeforeEnterHook([&](const fs::path& folder) {
         if (folder.filename() == "sub") {
             fs::remove_all(folder);
-            fs::create_directory_symlink(game / "outside", folder);
+            makeLink(game / "outside", folder);
             ++swaps;
         }
     });
@@ -203,6 +231,38 @@ TEST(FolderClearing, EntriesThatVanishMeanwhileCountAsDone)
     });
     EXPECT_FALSE(result.failed);
     EXPECT_TRUE(remaining(wdb).empty());
+}
+
+#ifdef _WIN32
+
+// Deeper than the 260 characters of a plain Windows path.
+TEST(FolderClearing, ATreeDeeperThan260CharactersIsCleared)
+{
+    TempFolder game;
+    const auto wdb = game / "WDB";
+    fs::create_directory(wdb);
+    std::wstring deep = L"\\\\?\\" + fs::absolute(wdb).wstring();
+    for (wchar_t& c : deep)
+        if (c == L'/')
+            c = L'\\';
+    for (int level = 0; level < 40; ++level) {
+        deep += L"\\a folder name of some length";
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << level;
+        HANDLE file = CreateFileW((deep + L"\\file.wdb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    ASSERT_GT(deep.size(), 1000u);
+    EXPECT_FALSE(clearFolderContents(wdb, kGoOn).failed);
+    EXPECT_TRUE(fs::is_empty(wdb));
+}
+
+#else
+
+int openDescriptors()
+{
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 TEST(FolderClearing, AVeryDeepTreeIsClearedWithFewHandles)
@@ -233,6 +293,8 @@ TEST(FolderClearing, AVeryDeepTreeIsClearedWithFewHandles)
     EXPECT_EQ(openDescriptors(), handlesBefore);
     EXPECT_LT(mostHandles - handlesBefore, 100);
 }
+
+#endif
 
 TEST(FolderClearing, TheWalkStopsWhenAsked)
 {

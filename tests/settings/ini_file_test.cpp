@@ -1,6 +1,7 @@
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "support/file_size_limit.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 #include "text/integer_text.h"
 
@@ -8,9 +9,13 @@
 
 #include <functional>
 #include <optional>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kovrel::settings;
@@ -260,6 +265,9 @@ TEST(Store, ListServerNamesDropsOnlyTheFirstMain)
 
 TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to stand in for a full disk";
+#else
     TempFolder folder;
     const auto path = folder / "kovrel.ini";
     const std::string before = "[main]\r\nwowpath=kept\r\n";
@@ -286,10 +294,14 @@ TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
     // The store goes on working once writing is possible again.
     store.WriteString("main", "FullInfo", "1");
     EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=kept\r\nFullInfo=1\r\n");
+#endif
 }
 
 TEST(Store, AFifoOrDeviceIsNeverWaitedOnNorReplaced)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs or device files in folders";
+#else
     TempFolder folder;
     const auto fifo = folder / "kovrel.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -307,6 +319,7 @@ TEST(Store, AFifoOrDeviceIsNeverWaitedOnNorReplaced)
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(folder / "device.ini"));
+#endif
 }
 
 TEST(Store, LeftoverTemporaryFilesOfEndedProcessesAreRemoved)
@@ -314,15 +327,24 @@ TEST(Store, LeftoverTemporaryFilesOfEndedProcessesAreRemoved)
     TempFolder folder;
     const auto path = folder / "kovrel.ini";
     writeBytes(path, "[main]\r\nwowpath=\r\n");
+#ifdef _WIN32
+    // No process has an id that is not a multiple of four.
+    const unsigned long ended = 4001;
+    const unsigned long parent = GetCurrentProcessId();  // running, like a second Kovrel
+    const unsigned long self = GetCurrentProcessId();
+#else
     // A process that has ended: its id is free again.
     const pid_t ended = fork();
     if (ended == 0)
         _exit(0);
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
+    const pid_t parent = getppid();
+    const pid_t self = getpid();
+#endif
     const std::string stale = ".kovrel.ini.tmp-" + std::to_string(ended) + "-3";
-    const std::string live = ".kovrel.ini.tmp-" + std::to_string(getppid()) + "-0";
-    const std::string own = ".kovrel.ini.tmp-" + std::to_string(getpid()) + "-7";
+    const std::string live = ".kovrel.ini.tmp-" + std::to_string(parent) + "-0";
+    const std::string own = ".kovrel.ini.tmp-" + std::to_string(self) + "-7";
     for (const std::string& name : {stale, live, own, std::string(".kovrel.ini.tmp-x-1"),
                                     std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
         writeBytes(folder / name, "half a save");
@@ -357,15 +379,22 @@ TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
     TempFolder folder;
     const auto target = folder / "elsewhere" / "real.ini";
     writeBytes(target, "[main]\r\nwowpath=\r\n");
+#ifdef _WIN32
+    if (!kovrel::testing::makeLink(target, folder / "kovrel.ini"))
+        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+    const fs::perms kept = fs::status(target).permissions();
+#else
     fs::permissions(target, fs::perms(0640));
     fs::create_symlink(target, folder / "kovrel.ini");
+    const fs::perms kept = fs::perms(0640);
+#endif
 
     IniFile store(folder / "kovrel.ini");
     store.WriteString("main", "wowpath", "linked");
 
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "kovrel.ini")));
     EXPECT_EQ(readBytes(target), "[main]\r\nwowpath=linked\r\n");
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(target).permissions(), kept);
 
     // A link whose target does not exist yet stays a link too.
     fs::create_symlink(folder / "elsewhere" / "new.ini", folder / "dangling.ini");
@@ -374,6 +403,44 @@ TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling.ini")));
     EXPECT_EQ(readBytes(folder / "elsewhere" / "new.ini"), "[main]\r\nwowpath=\r\n");
 }
+
+#ifdef _WIN32
+// Editors and virus scanners read the settings file with delete sharing; the
+// file is replaced all the same, keeping its hidden attribute.
+TEST(Store, TheFileIsReplacedWhileAnotherProgramHoldsItOpen)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    writeBytes(path, "[main]\r\nwowpath=\r\n");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const bool hidden = GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN;
+    HANDLE reader =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    IniFile store(path);
+    EXPECT_NO_THROW(store.WriteString("main", "wowpath", "held"));
+    CloseHandle(reader);
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=held\r\n");
+    if (!hidden)
+        GTEST_SKIP() << "the hidden attribute does not stay on this file system (Wine keeps it in extended "
+                        "attributes)";
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// A settings file in a folder whose name is not ASCII.
+TEST(Store, FoldersWithAnyNameHoldTheSettings)
+{
+    TempFolder folder;
+    for (const wchar_t* name : {L"Jeux \u00e9t\u00e9", L"Hry \u0159\u00ed\u0161e", L"\u30b2\u30fc\u30e0"}) {
+        const fs::path path = folder.path() / name / "kovrel.ini";
+        fs::create_directories(path.parent_path());
+        IniFile store(path);
+        store.WriteString("main", "wowpath", "x");
+        EXPECT_EQ(IniFile(path).ReadString("main", "wowpath"), "x");
+    }
+}
+#endif
 
 TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)
 {

@@ -2,6 +2,8 @@
 // running as root, permission bits cannot make a write fail.
 #pragma once
 
+#ifndef _WIN32
+
 #include <csignal>
 #include <cstddef>
 
@@ -32,3 +34,5 @@ private:
 };
 
 }  // namespace kovrel::testing
+
+#endif

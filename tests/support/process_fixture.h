@@ -2,6 +2,7 @@
 // a stand-in "wine" placed first on PATH that records its arguments.
 #pragma once
 
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 #include <chrono>
@@ -45,10 +46,21 @@ public:
     {
         writeRecordingScript(folder / "bin" / "wine", marker_);
         oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", ((folder / "bin").string() + ":" + oldPath_).c_str(), 1);
+#ifdef _WIN32
+        constexpr char separator = ';';
+#else
+        constexpr char separator = ':';
+#endif
+        setEnvironment("PATH", ((folder / "bin").string() + separator + oldPath_).c_str());
     }
-    ~StandInWine() { setenv("PATH", oldPath_.c_str(), 1); }
-    const std::filesystem::path& marker() const { return marker_; }
+    ~StandInWine()
+    {
+        setEnvironment("PATH", oldPath_.c_str());
+    }
+    const std::filesystem::path& marker() const
+    {
+        return marker_;
+    }
 
 private:
     std::filesystem::path marker_;
