@@ -239,7 +239,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     } else if (const auto entry = findEntry(*found, key)) {
         // The key keeps the spelling it has in the file.
         const std::string stored(name(lines_[*entry]));
-        lines_[*entry] = ownedLine(stored + "=" + std::string(value), Line::Entry, stored.size());
+        std::string line = stored + "=" + std::string(value);
+        if (line == text(lines_[*entry])) {
+            // The file would come out byte for byte the same: nothing to write.
+            if (updateDepth_ == 0)
+                dirty_ = false;
+        } else {
+            lines_[*entry] = ownedLine(std::move(line), Line::Entry, stored.size());
+        }
     } else {
         std::size_t at = headers_[*found] + 1;
         for (std::size_t i = at; i < sectionEnd(*found); ++i)

@@ -442,6 +442,22 @@ TEST(Store, FoldersWithAnyNameHoldTheSettings)
 }
 #endif
 
+// Closing the window writes "FullInfo" every time; when it holds that value
+// already, the file stays as it is (a rewrite would also turn these LF line
+// ends into CR LF).
+TEST(Store, WritingTheValueTheFileHoldsLeavesTheFileAlone)
+{
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    writeBytes(path, "[main]\nwowpath=x\nFullInfo=1\n");
+    IniFile store(path);
+    store.WriteBool("Main", "FullInfo", true);
+    store.WriteString("MAIN", "wowpath", "x");
+    EXPECT_EQ(readBytes(path), "[main]\nwowpath=x\nFullInfo=1\n");
+    store.WriteBool("main", "FullInfo", false);
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=x\r\nFullInfo=0\r\n");
+}
+
 TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)
 {
     TempFolder folder;
