@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "settings/settings_location.h"
+#include "text/path_text.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -54,7 +55,8 @@ int play(const settings::IniFile& store, const std::string& wanted)
         }
     }
     if (!known) {
-        print(stderr, "kovrel: no server named \"" + wanted + "\" in " + store.path().string() + "\n");
+        print(stderr,
+              "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n");
         return 2;
     }
     settings::TWoWServer server;
@@ -142,9 +144,8 @@ Invocation runCommandLine(int argc, char** argv)
         print(stdout, std::string(kVersion) + "\n");
         return invocation;
     }
-    invocation.settings = parser.isSet(settingsFile)
-                              ? std::filesystem::path(local(parser.value(settingsFile)))
-                              : settings::defaultSettingsFile();
+    invocation.settings = parser.isSet(settingsFile) ? text::pathFromText(local(parser.value(settingsFile)))
+                                                     : settings::defaultSettingsFile();
     if (parser.isSet(list)) {
         const settings::IniFile store(invocation.settings);
         for (const std::string& name : serverNames(store))
