@@ -4,18 +4,9 @@
 #include "text/path_text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -88,53 +79,6 @@ bool holdsRealmList(std::string_view config)
     throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
 }
 
-// The file's bytes; nullopt when it does not exist. A FIFO or device is
-// refused without waiting on it.
-std::optional<std::string> readConfig(const fs::path& file)
-{
-#ifdef _WIN32
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (!fs::exists(status))
-        return std::nullopt;
-    if (!fs::is_regular_file(status))
-        fail(file, "not a regular file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail(file, std::strerror(errno));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-#else
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        fail(file, errno == ENXIO ? "not a regular file" : std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(file, "not a regular file");
-    }
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(file, std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-#endif
-}
-
 }  // namespace
 
 std::vector<fs::path> localeRealmlists(const fs::path& gameFolder)
@@ -177,7 +121,12 @@ std::string withRealmListSet(std::string_view config, std::string_view address)
 void setConfigRealmList(const fs::path& gameFolder, std::string_view address)
 {
     const fs::path file = gameFolder / "WTF" / "Config.wtf";
-    const auto config = readConfig(file);
+    std::optional<std::string> config;
+    try {
+        config = settings::readRegularFile(file);
+    } catch (const std::system_error& error) {
+        fail(file, error.code().message());
+    }
     if (!config)
         return;
     if (!holdsRealmList(*config))

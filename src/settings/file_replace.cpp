@@ -127,6 +127,25 @@ std::error_code notARegularFile()
 #endif
 }
 
+#ifndef _WIN32
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+#endif
+
 }  // namespace
 
 void removeLeftoverTemporaryFiles(const fs::path& path)
@@ -163,55 +182,71 @@ void removeLeftoverTemporaryFiles(const fs::path& path)
 
 #ifndef _WIN32
 
-std::string readWholeFile(const fs::path& path)
+std::optional<std::string> readRegularFile(const fs::path& path)
 {
+    // Opened without blocking: a FIFO where the file should be is never waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    std::string bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                bytes.clear();
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ENXIO)
+            throw std::system_error(notARegularFile(), "open");
+        throwLastError("open");
     }
-    ::close(fd);
+    Descriptor file(fd);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        throwLastError("stat");
+    if (!S_ISREG(st.st_mode))
+        throw std::system_error(notARegularFile(), "open");
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throwLastError("read");
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
     return bytes;
 }
 
 #else
 
-std::string readWholeFile(const fs::path& path)
+std::optional<std::string> readRegularFile(const fs::path& path)
 {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (!fs::is_regular_file(status))
+        throw std::system_error(notARegularFile(), "open");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {};
-    std::error_code ec;
-    const auto expected = fs::file_size(path, ec);
-    std::string bytes(ec ? 0 : static_cast<std::size_t>(expected), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    // The file may have grown since its size was read.
+        throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
+    std::string bytes;
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
-        return {};
+        throw std::system_error(std::make_error_code(std::errc::io_error), "read");
     return bytes;
 }
 
 #endif
+
+std::string readWholeFile(const fs::path& path)
+{
+    try {
+        return readRegularFile(path).value_or(std::string());
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
 
 #ifdef _WIN32
 
@@ -305,23 +340,6 @@ FileIdentity identifyFile(const fs::path& path)
 }
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 void writeAll(int fd, std::string_view bytes)
 {

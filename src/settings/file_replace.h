@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,13 @@ FileIdentity identifyFile(const std::filesystem::path& path);
 // place when anything fails.
 void replaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
+// The bytes of a regular file, read without ever waiting on a FIFO; nullopt
+// when nothing is there. Throws std::system_error when it cannot be read, or
+// is not a regular file (its message then "not a regular file").
+std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
 // The whole file, or an empty string when it is absent, unreadable or not a
-// regular file (a FIFO is never waited on).
+// regular file.
 std::string readWholeFile(const std::filesystem::path& path);
 
 // Removes the temporary files that replacements of this file left behind when

@@ -70,7 +70,7 @@ fs::path settingsFileFor(const SettingsPlaces& places)
         return beside;
     if (!installedLayout(places.executableFolder) && places.executableFolderWritable)
         return beside;
-    // A relative $XDG_CONFIG_HOME is invalid and ignored, as the specification says.
+    // A relative $XDG_CONFIG_HOME is not a valid configuration home and is ignored.
     const fs::path config = !places.xdgConfigHome.empty() && fs::path(places.xdgConfigHome).is_absolute()
                                 ? fs::path(places.xdgConfigHome)
                                 : fs::path(places.home) / ".config";
