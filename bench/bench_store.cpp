@@ -22,7 +22,7 @@ int main()
     const fs::path ini = folder / "kovrel.ini";
     std::string bytes = "[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n";
     for (int i = 0; i < 10000; ++i)
-        bytes += "[Server " + std::to_string(i) + "]\r\nAddress=192.0.2." + std::to_string(i % 250) +
+        bytes += "[Server " + std::to_string(i) + "]\r\nAddress=127.0.0." + std::to_string(1 + i % 250) +
                  ":3724\r\nPreloader=\r\nAltPath=\r\nComments=Server number " + std::to_string(i) + "\r\n";
     {
         std::ofstream(ini, std::ios::binary) << bytes;
@@ -50,10 +50,10 @@ int main()
     TWoWServer server;
     const double load = medianMicros(kRuns, [&] { LoadServer(store, "Server 5000", server); });
     const double save =
-        medianMicros(kRuns, [&] { SaveServer(store, "Server 5000", "192.0.2.1:3724", "edited", "", ""); });
+        medianMicros(kRuns, [&] { SaveServer(store, "Server 5000", "127.0.0.1:3724", "edited", "", ""); });
     const double erase = medianMicros(
         kRuns, [&] { EraseServer(store, "Server 9999"); },
-        [&] { SaveServer(store, "Server 9999", "192.0.2.1:3724", "", "", ""); });
+        [&] { SaveServer(store, "Server 9999", "127.0.0.1:3724", "", "", ""); });
 
     std::printf("| settings store, %zu KiB file of 10,000 servers | kovrel | reference | | ratio |\n",
                 bytes.size() / 1024);

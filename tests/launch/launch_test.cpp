@@ -27,8 +27,8 @@ TEST(Realmlist, IsOneLineWithoutLineEndReplacingWhatWasThere)
 {
     TempFolder folder;
     const auto file = folder / "realmlist.wtf";
-    writeRealmlist(file, "192.0.2.10:80");
-    EXPECT_EQ(readBytes(file), "set realmlist 192.0.2.10:80");
+    writeRealmlist(file, "127.0.0.10:80");
+    EXPECT_EQ(readBytes(file), "set realmlist 127.0.0.10:80");
 
     writeBytes(
         file,

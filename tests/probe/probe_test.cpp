@@ -57,10 +57,10 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("no port") << "192.0.2.10"
-                                 << "192.0.2.10" << 3724;
-        QTest::newRow("port") << "192.0.2.10:80"
-                              << "192.0.2.10" << 80;
+        QTest::newRow("no port") << "127.0.0.10"
+                                 << "127.0.0.10" << 3724;
+        QTest::newRow("port") << "127.0.0.10:80"
+                              << "127.0.0.10" << 80;
         QTest::newRow("several colons") << "a:b:80"
                                         << "a:b" << 80;
         QTest::newRow("minus one means none") << "realm:-1"

@@ -57,11 +57,11 @@ const FileCase kFileCases[] = {
          if (!s.SectionExists("main"))
              EnsureMainSection(s);
          s.WriteString("main", "wowpath", "C:\\Games\\WoW\\WoW.exe");
-         SaveServer(s, "Test realm", "192.0.2.10:3724", "Local test server", "", "");
+         SaveServer(s, "Test realm", "127.0.0.10:3724", "Local test server", "", "");
          s.WriteBool("Main", "FullInfo", true);
      },
      "[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
-     "Address=192.0.2.10:3724\r\nPreloader=\r\nAltPath=\r\nComments=Local test server\r\n"},
+     "Address=127.0.0.10:3724\r\nPreloader=\r\nAltPath=\r\nComments=Local test server\r\n"},
     {"FirstStartCreatesOnlyEmptyWowpath", std::nullopt,
      [](IniFile& s) {
          if (!s.SectionExists("main"))

@@ -156,18 +156,18 @@ private slots:
             dialogs.pickedFiles = {QStringLiteral("C:\\Games\\WoW\\WoW.exe")};
             QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
             dialogs.modal =
-                fillAndAccept({"Test realm", "192.0.2.10:3724", "Local test server", "", ""}, dialogs);
+                fillAndAccept({"Test realm", "127.0.0.10:3724", "Local test server", "", ""}, dialogs);
             QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
             QCOMPARE(listed(program), QStringList{QStringLiteral("Test realm")});
             QCOMPARE(selected(program), 0);
-            QCOMPARE(program.mainForm->currentServer().address, std::string("192.0.2.10:3724"));
+            QCOMPARE(program.mainForm->currentServer().address, std::string("127.0.0.10:3724"));
             // Tests connect to loopback only: this address is refused before anything is sent.
             QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
             QTest::mouseClick(program.find<QToolButton>("downbtn"), Qt::LeftButton);
         }
         QCOMPARE(readBytes(ini),
                  std::string("[main]\r\nwowpath=C:\\Games\\WoW\\WoW.exe\r\nFullInfo=1\r\n[Test realm]\r\n"
-                             "Address=192.0.2.10:3724\r\nPreloader=\r\nAltPath=\r\n"
+                             "Address=127.0.0.10:3724\r\nPreloader=\r\nAltPath=\r\n"
                              "Comments=Local test server\r\n"));
     }
 
