@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,15 @@ std::string local(const QString& text)
 }
 
 // The servers in file order: every section but the first "main".
+// A file without "main" (edited by hand) has no list to keep, unlike the
+// window's: every section is a server then.
 std::vector<std::string> serverNames(const settings::IniFile& store)
 {
-    std::vector<std::string> names = store.ListSections();
-    for (auto it = names.begin(); it != names.end(); ++it) {
-        if (settings::equalsIgnoreCase(*it, settings::kMainSection)) {
-            names.erase(it);
-            break;
-        }
+    try {
+        return settings::ListServerNames(store);
+    } catch (const std::out_of_range&) {
+        return store.ListSections();
     }
-    return names;
 }
 
 int play(const settings::IniFile& store, const std::string& wanted)

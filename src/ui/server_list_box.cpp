@@ -75,20 +75,23 @@ void ServerListBox::keyPressEvent(QKeyEvent* event)
         emit click();
 }
 
-void ServerListBox::keyboardSearch(const QString& search)
+void ServerListBox::continuePrefix()
 {
     if (!lastTyped_.isValid() || lastTyped_.elapsed() > kSearchPauseMs)
         prefix_.clear();
     lastTyped_.start();
+}
+
+void ServerListBox::keyboardSearch(const QString& search)
+{
+    continuePrefix();
     prefix_ += search;
     found_ = selectFirstMatch();
 }
 
 void ServerListBox::shortenPrefix()
 {
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() > kSearchPauseMs)
-        prefix_.clear();
-    lastTyped_.start();
+    continuePrefix();
     prefix_.chop(1);
     if (prefix_.isEmpty() || !selectFirstMatch()) {
         if (count() > 0)

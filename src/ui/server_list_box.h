@@ -55,6 +55,8 @@ private:
     // Selects the first entry from the top that begins with the prefix,
     // letter case ignored; true when there is one.
     bool selectFirstMatch();
+    // The prefix typed so far, empty after a pause; the pause starts again now.
+    void continuePrefix();
     void shortenPrefix();
 
     QPushButton* defaultButton_ = nullptr;
