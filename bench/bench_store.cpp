@@ -1,6 +1,6 @@
 // The settings store with 10,000 servers, beside reading and writing a file of the same size.
 #include "bench_table.h"
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace kovrel::settings;
+using namespace kovrel::files;
 using namespace kovrel::bench;
 namespace fs = std::filesystem;
 

@@ -75,7 +75,7 @@ int play(const settings::IniFile& store, const std::string& wanted)
         print(stderr, outcome.reason + "\n");
         return 1;
     case launch::PlayResult::StartFailed:
-        print(stderr, "Unable to execute WoW or preloader/C-D.\n");
+        print(stderr, "Unable to execute WoW or preloader/C-D.\n" + outcome.reason + "\n");
         return 1;
     }
     return 1;

@@ -1,6 +1,6 @@
 #include "client_files.h"
 
-#include "settings/file_replace.h"
+#include "files/file_replace.h"
 #include "text/path_text.h"
 
 #include <algorithm>
@@ -14,11 +14,11 @@ namespace kovrel::launch {
 
 namespace {
 
+// Four letters (enUS, deDE); Wine finds "Data\\enUS" in a folder named "enus" too.
 bool isLocaleName(const std::string& name)
 {
-    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
-    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    return name.size() == 4 && lower(name[0]) && lower(name[1]) && upper(name[2]) && upper(name[3]);
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return name.size() == 4 && std::all_of(name.begin(), name.end(), letter);
 }
 
 char asciiLower(char c)
@@ -52,7 +52,9 @@ std::size_t skipBlanks(std::string_view line, std::size_t pos)
 // Where the value of a "SET realmList <value>" line begins; npos for any other line.
 std::size_t realmListValue(std::string_view line)
 {
-    std::size_t pos = skipWord(line, skipBlanks(line, 0), "set");
+    // A byte-order mark before the file's first line belongs to no word.
+    const std::size_t start = line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t pos = skipWord(line, skipBlanks(line, start), "set");
     if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
         return std::string_view::npos;
     pos = skipWord(line, skipBlanks(line, pos), "realmlist");
@@ -118,30 +120,46 @@ std::string withRealmListSet(std::string_view config, std::string_view address)
     return out;
 }
 
-void setConfigRealmList(const fs::path& gameFolder, std::string_view address)
+std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, std::string_view address)
 {
     const fs::path file = gameFolder / "WTF" / "Config.wtf";
     std::optional<std::string> config;
     try {
-        config = settings::readRegularFile(file);
+        config = files::readRegularFile(file);
     } catch (const std::system_error& error) {
         fail(file, error.code().message());
     }
-    if (!config)
-        return;
-    if (!holdsRealmList(*config))
-        return;
+    if (!config || !holdsRealmList(*config))
+        return std::nullopt;
     // A quote would end the value early and leave the rest as garbage.
     if (address.find('"') != std::string_view::npos)
         fail(file, "the address holds a double quote");
-    const std::string updated = withRealmListSet(*config, address);
+    std::string updated = withRealmListSet(*config, address);
     if (updated == *config)
-        return;  // already set to this server
+        return std::nullopt;  // already set to this server
     try {
-        settings::replaceFileContents(file, updated);
+        files::checkWritable(file);
     } catch (const std::system_error& error) {
         fail(file, error.code().message());
     }
+    return ConfigUpdate{file, std::move(updated)};
+}
+
+void writeConfig(const ConfigUpdate& update)
+{
+    try {
+        // What a replacement killed half-way left behind goes first.
+        files::removeLeftoverTemporaryFiles(update.file);
+        files::replaceFileContents(update.file, update.bytes);
+    } catch (const std::system_error& error) {
+        fail(update.file, error.code().message());
+    }
+}
+
+void setConfigRealmList(const fs::path& gameFolder, std::string_view address)
+{
+    if (const auto update = configRealmListUpdate(gameFolder, address))
+        writeConfig(*update);
 }
 
 }  // namespace kovrel::launch

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kovrel::launch {
 
-// "Data/<locale>/realmlist.wtf" for every locale folder (two lower-case
-// letters, then two upper-case ones: enUS, deDE) under the game folder's
+// "Data/<locale>/realmlist.wtf" for every locale folder (four letters, in any
+// letter case: enUS, deDE, enus) under the game folder's
 // "Data", in name order; empty when there is none.
 std::vector<std::filesystem::path> localeRealmlists(const std::filesystem::path& gameFolder);
 
@@ -20,6 +21,23 @@ std::vector<std::filesystem::path> localeRealmlists(const std::filesystem::path&
 // double quotes; every other byte stays. The same text when no line sets it.
 std::string withRealmListSet(std::string_view config, std::string_view address);
 
+// The new content of "WTF/Config.wtf" of the game folder, when the file holds
+// a realmList line that does not name the address yet; nullopt when nothing is
+// to be written. Throws std::runtime_error naming the file and the reason: a
+// file that cannot be read or written, an address holding a double quote.
+struct ConfigUpdate {
+    std::filesystem::path file;
+    std::string bytes;
+};
+std::optional<ConfigUpdate> configRealmListUpdate(const std::filesystem::path& gameFolder,
+                                                  std::string_view address);
+
+// Replaces the file in one step, a link staying a link, after removing what
+// replacements killed half-way left behind. Throws std::runtime_error naming
+// the file and the reason.
+void writeConfig(const ConfigUpdate& update);
+
+// configRealmListUpdate, then writeConfig.
 // Sets the server in "WTF/Config.wtf" of the game folder when the file holds a
 // realmList line; the file is replaced in one step, a link staying a link. No
 // such file or line: nothing is written. Throws std::runtime_error naming the

@@ -1,16 +1,35 @@
 #include "play_server.h"
 
 #include "client_files.h"
+#include "files/file_replace.h"
 #include "program_start.h"
 #include "realmlist.h"
 #include "text/path_text.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace kovrel::launch {
+
+namespace {
+
+// Throws std::runtime_error naming the file and the reason when it could not be written.
+void checkRealmlistWritable(const fs::path& file)
+{
+    try {
+        files::checkWritable(file);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " +
+                                 error.code().message());
+    }
+}
+
+}  // namespace
 
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server)
 {
@@ -24,23 +43,39 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         outcome.result = PlayResult::GameMissing;
         return outcome;
     }
+
+    // Everything is checked before anything is written, so that a refusal
+    // never leaves the files naming another server than the game would start on.
+    const std::string program = server.preloader.empty() ? outcome.gameExecutable : server.preloader;
+    const StartPlan start = planStart(text::pathFromText(program));
+    if (!start.refusal.empty()) {
+        outcome.result = PlayResult::StartFailed;
+        outcome.reason = start.refusal;
+        return outcome;
+    }
+    std::vector<fs::path> realmlists{realmlistPath(outcome.gameExecutable)};
+    std::optional<ConfigUpdate> config;
     try {
         // The root file first, as the older clients read it; then the files
-        // the newer ones read. The first failure stops the command.
-        writeRealmlist(realmlistPath(outcome.gameExecutable), server.address);
+        // the newer ones read.
         const std::string folderText = gameFolder(outcome.gameExecutable);
         const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
         for (const fs::path& localeFile : localeRealmlists(folder))
-            writeRealmlist(localeFile, server.address);
-        setConfigRealmList(folder, server.address);
+            realmlists.push_back(localeFile);
+        for (const fs::path& file : realmlists)
+            checkRealmlistWritable(file);
+        config = configRealmListUpdate(folder, server.address);
+        for (const fs::path& file : realmlists)
+            writeRealmlist(file, server.address);
+        if (config)
+            writeConfig(*config);
     } catch (const std::runtime_error& error) {
         outcome.result = PlayResult::RealmlistNotWritable;
         outcome.reason = error.what();
         return outcome;
     }
-    const std::string program = server.preloader.empty() ? outcome.gameExecutable : server.preloader;
-    outcome.result =
-        startProgram(text::pathFromText(program)) ? PlayResult::Started : PlayResult::StartFailed;
+    outcome.reason = startPlanned(start);
+    outcome.result = outcome.reason.empty() ? PlayResult::Started : PlayResult::StartFailed;
     return outcome;
 }
 

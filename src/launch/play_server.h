@@ -19,11 +19,13 @@ enum class PlayResult {
 struct PlayOutcome {
     PlayResult result = PlayResult::NothingToPlay;
     std::string gameExecutable;  // the executable in use, as the settings hold it
-    std::string reason;          // for RealmlistNotWritable: the file and the system's reason
+    std::string reason;          // RealmlistNotWritable: the file and the system's reason;
+                                 // StartFailed: why the program did not start
 };
 
-// Resolves the game executable in use, checks it, writes the realmlist for the
-// server's address and starts the server's preloader or the game.
+// Resolves the game executable in use and checks that the program to start
+// (the server's preloader or the game) can start and that every file naming
+// the server can be written; only then writes them and starts the program.
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server);
 
 }  // namespace kovrel::launch

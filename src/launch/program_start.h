@@ -8,23 +8,36 @@
 
 namespace kovrel::launch {
 
-// The command that starts the file. On Linux: a native program directly, a
-// Windows program through Wine ("wine <file>"), a batch file through Wine's
-// command interpreter ("wine cmd /c <file>"). On Windows: a program (.exe,
-// .com) itself, a batch file (.bat, .cmd) through cmd.exe. The file is always
-// one argument. nullopt when the file cannot be started (anything else, not
-// executable, no wine on PATH).
-std::optional<std::vector<std::string>> commandFor(const std::filesystem::path& file);
+// How a file is started, worked out before anything is written.
+struct StartPlan {
+    std::filesystem::path file;            // absolute
+    std::vector<std::string> command;      // the program and its arguments; the file is one of them
+    std::filesystem::path workingFolder;   // the folder holding the file
+    std::vector<std::string> environment;  // "NAME=value" entries added to the inherited ones
+    std::string refusal;                   // why the file cannot be started; empty when it can
+};
+
+// On Linux: a native program directly, a Windows program through Wine
+// ("wine <file>"), a batch file through Wine's command interpreter
+// ("wine cmd /c <file>"); a Windows program installed in a Wine prefix gets it
+// as WINEPREFIX unless one is set. On Windows: a program (.exe, .com) itself,
+// a batch file (.bat, .cmd) through cmd.exe. Anything else is refused, with
+// the reason.
+StartPlan planStart(const std::filesystem::path& file);
+
+// Starts a plan without a refusal, detached, in its working folder, with this
+// process's environment plus the plan's entries and no arguments. Empty when
+// the program is running; otherwise the system's reason.
+std::string startPlanned(const StartPlan& plan);
+
+// planStart, then startPlanned: empty when the program is running, otherwise
+// the reason it is not.
+std::string startProgram(const std::filesystem::path& file);
 
 // The Wine prefix a Windows program is installed in: the nearest folder above
-// it that holds both "drive_c" and "system.reg"; nullopt outside any prefix.
+// it that holds both "drive_c" and "system.reg", all three owned by this user
+// and writable by nobody else; the search stops at the first folder this user
+// does not own, and at the home folder. nullopt outside any such prefix.
 std::optional<std::filesystem::path> winePrefixFor(const std::filesystem::path& file);
-
-// Starts the file detached, with this process's current folder and
-// environment and no arguments; a program started through Wine gets the
-// prefix it is installed in as WINEPREFIX unless that is set already. True
-// when the program is running; otherwise the system's error code stays in
-// errno (GetLastError() on Windows).
-bool startProgram(const std::filesystem::path& file);
 
 }  // namespace kovrel::launch

@@ -14,8 +14,20 @@ namespace kovrel::maintenance {
 std::optional<std::filesystem::path> firstPresentFolder(const std::vector<std::filesystem::path>& candidates);
 
 struct ClearResult {
-    bool failed = false;     // some entry could not be removed
-    bool cancelled = false;  // the progress callback asked to stop
+    bool failed = false;                 // some entry could not be removed
+    bool cancelled = false;              // the progress callback asked to stop
+    std::size_t failures = 0;            // entries kept: not removed, or not entered
+    std::filesystem::path firstFailure;  // the first of them
+    std::string firstReason;             // and why it was kept
+
+    void fail(std::filesystem::path entry, std::string reason)
+    {
+        failed = true;
+        if (failures++ == 0) {
+            firstFailure = std::move(entry);
+            firstReason = std::move(reason);
+        }
+    }
 };
 
 // Called after each entry; returning false stops the walk.

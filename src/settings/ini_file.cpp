@@ -1,6 +1,6 @@
 #include "ini_file.h"
 
-#include "file_replace.h"
+#include "files/file_replace.h"
 #include "text/integer_text.h"
 #include "text/path_text.h"
 
@@ -111,10 +111,10 @@ void IniFile::refresh() const
 {
     if (updateDepth_ > 0)
         return;  // the pending update is ahead of the file
-    const FileIdentity now = identifyFile(path_);
+    const files::FileIdentity now = files::identifyFile(path_);
     if (loaded_ && now == stamp_)
         return;
-    parse(readWholeFile(path_));
+    parse(files::readWholeFile(path_));
     stamp_ = now;
 }
 
@@ -336,7 +336,7 @@ void IniFile::writeOut()
 {
     std::string bytes = render();
     try {
-        replaceFileContents(path_, bytes);
+        files::replaceFileContents(path_, bytes);
     } catch (const std::system_error& error) {
         // The file keeps its previous content, and so does the store.
         dirty_ = false;
@@ -347,7 +347,7 @@ void IniFile::writeOut()
     dirty_ = false;
     // The store now holds exactly what the file holds.
     parse(std::move(bytes));
-    stamp_ = identifyFile(path_);
+    stamp_ = files::identifyFile(path_);
 }
 
 IniFile::Update::Update(IniFile& file) : file_(file)

@@ -3,7 +3,7 @@
 // written so that the file on disk is always either the old or the new content.
 #pragma once
 
-#include "file_replace.h"
+#include "files/file_replace.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -108,7 +108,7 @@ private:
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
     mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
-    mutable FileIdentity stamp_;                // of the file as last read or written
+    mutable files::FileIdentity stamp_;               // of the file as last read or written
     mutable bool loaded_ = false;
     int updateDepth_ = 0;
     bool dirty_ = false;

@@ -73,9 +73,10 @@ void setDialogs(Dialogs* replacement)
     current = replacement ? replacement : &platformDialogs;
 }
 
-void showSimpleMessage(QWidget* owner, const QString& text)
+void showSimpleMessage(QWidget* owner, const QString& text, const QString& details)
 {
-    dialogs().showMessage(owner, {QString::fromUtf8(kApplicationTitle), text});
+    dialogs().showMessage(
+        owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::None, MessageButtons::Ok, details});
 }
 
 void showErrorMessage(QWidget* owner, const QString& text, const QString& details)

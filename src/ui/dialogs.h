@@ -44,7 +44,7 @@ void setDialogs(Dialogs* replacement);
 // The application title, the caption of simple message boxes.
 inline constexpr char kApplicationTitle[] = "Kovrel 1.04";
 
-void showSimpleMessage(QWidget* owner, const QString& text);
+void showSimpleMessage(QWidget* owner, const QString& text, const QString& details = QString());
 void showErrorMessage(QWidget* owner, const QString& text, const QString& details = QString());
 
 // Message texts use "\r" for a line break; Qt's boxes need "\n".

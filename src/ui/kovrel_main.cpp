@@ -139,7 +139,7 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     // Saves killed half-way leave temporary files beside the settings file.
-    settings::removeLeftoverTemporaryFiles(settingsPath_);
+    files::removeLeftoverTemporaryFiles(settingsPath_);
     store_ = std::make_unique<settings::IniFile>(settingsPath_);
     store_->Flush();
     // A settings file that cannot be written still shows what it holds.
@@ -360,7 +360,8 @@ void TMainForm::playbtnClick()
         showErrorMessage(this, QString::fromLocal8Bit(outcome.reason));
         break;
     case launch::PlayResult::StartFailed:
-        showSimpleMessage(this, QStringLiteral("Unable to execute WoW or preloader/C-D."));
+        showSimpleMessage(this, QStringLiteral("Unable to execute WoW or preloader/C-D."),
+                          QString::fromLocal8Bit(outcome.reason));
         break;
     case launch::PlayResult::Started:
         close();

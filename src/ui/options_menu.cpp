@@ -111,6 +111,21 @@ void OptionsMenu::VymazatSSClick()
                     {"Screenshots"});
 }
 
+namespace {
+
+// The first entry that stayed, why, and how many did: "…/Cache/WDB/x: Permission denied (3 entries kept)".
+QString failureDetails(const maintenance::ClearResult& result)
+{
+    if (result.firstFailure.empty())
+        return {};
+    const QString count = result.failures == 1 ? QStringLiteral("1 entry kept")
+                                               : QStringLiteral("%1 entries kept").arg(result.failures);
+    return QString::fromLocal8Bit(text::textFromPath(result.firstFailure)) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(result.firstReason) + QStringLiteral(" (") + count + QStringLiteral(")");
+}
+
+}  // namespace
+
 void OptionsMenu::clearGameFolder(const char* confirmation, std::initializer_list<const char*> candidates)
 {
     const Message question{QStringLiteral("Confirmation"), QString::fromLatin1(confirmation),
@@ -132,9 +147,9 @@ void OptionsMenu::clearGameFolder(const char* confirmation, std::initializer_lis
     if (result.cancelled)
         return;
     if (result.failed)
-        dialogs().showMessage(
-            &owner_,
-            {QStringLiteral("Error"), QStringLiteral("An error occured when deleting."), MessageIcon::Error});
+        dialogs().showMessage(&owner_,
+                              {QStringLiteral("Error"), QStringLiteral("An error occured when deleting."),
+                               MessageIcon::Error, MessageButtons::Ok, failureDetails(result)});
     else
         dialogs().showMessage(&owner_, {QStringLiteral("Information"), QStringLiteral("Folder was cleared."),
                                         MessageIcon::Information});

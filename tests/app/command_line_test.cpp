@@ -165,7 +165,9 @@ TEST(CommandLine, AFailedStartIsReported)
     writeBytes(install.folder / "readme.txt", "not a program");
     const Result played = install.kovrel({"--play", "Realm"});
     EXPECT_EQ(played.status, 1);
-    EXPECT_EQ(played.err, "Unable to execute WoW or preloader/C-D.\n");
+    EXPECT_EQ(played.err, "Unable to execute WoW or preloader/C-D.\nnot a program (no execute permission)\n");
+    EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"))
+        << "written before the start was refused";
 }
 
 TEST(CommandLine, UsageHelpAndVersion)

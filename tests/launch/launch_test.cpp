@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -104,6 +107,15 @@ TEST(Realmlist, IsWrittenUnderFoldersWithAnyName)
 #endif
 }
 
+// The command a file would be started with; nullopt when it is refused.
+std::optional<std::vector<std::string>> commandFor(const fs::path& file)
+{
+    const StartPlan plan = planStart(file);
+    if (!plan.refusal.empty())
+        return std::nullopt;
+    return plan.command;
+}
+
 #ifdef _WIN32
 
 // Only programs start: a document or a folder would open in whatever the
@@ -116,10 +128,10 @@ TEST(ProgramStart, OnlyProgramsAndBatchFilesStart)
     writeBytes(folder / "Wow.exe", "not really a program");
     EXPECT_EQ(commandFor(folder / "notes.txt"), std::nullopt);
     EXPECT_EQ(commandFor(folder / "a folder"), std::nullopt);
-    EXPECT_FALSE(startProgram(folder / "notes.txt"));
-    EXPECT_FALSE(startProgram(folder / "a folder"));
-    EXPECT_FALSE(startProgram(folder / "Wow.exe"));  // known at once: no start
-    EXPECT_FALSE(startProgram(folder / "missing.exe"));
+    EXPECT_NE(startProgram(folder / "notes.txt"), "");
+    EXPECT_NE(startProgram(folder / "a folder"), "");
+    EXPECT_NE(startProgram(folder / "Wow.exe"), "");  // known at once: no start
+    EXPECT_NE(startProgram(folder / "missing.exe"), "");
     writeBytes(folder / "100%.bat", "@echo off\r\n");
     EXPECT_EQ(commandFor(folder / "100%.bat"), std::nullopt) << "cmd.exe would expand the %";
 }
@@ -130,7 +142,7 @@ TEST(ProgramStart, StartsExactlyTheNamedProgram)
     const fs::path game = folder.path() / fs::path(u8"World of & Warcraft \u00e9") / "Wow.exe";
     fs::create_directories(game.parent_path());
     fs::copy_file(KOVREL_RECORDING_GAME, game);
-    ASSERT_TRUE(startProgram(game));
+    ASSERT_EQ(startProgram(game), "");
     fs::path marker = game;
     marker += ".marker";
     const std::string recorded = waitForMarker(marker);
@@ -185,7 +197,7 @@ TEST(ProgramStart, NoWineOnPathMeansNoStart)
     const std::string oldPath = std::getenv("PATH");
     setEnvironment("PATH", (folder / "empty").string().c_str());
     EXPECT_EQ(commandFor(folder / "Wow.exe"), std::nullopt);
-    EXPECT_FALSE(startProgram(folder / "Wow.exe"));
+    EXPECT_EQ(startProgram(folder / "Wow.exe"), "Wine is not installed (no wine on PATH)");
     setEnvironment("PATH", oldPath.c_str());
 }
 
@@ -197,7 +209,7 @@ TEST(ProgramStart, StartsExactlyTheNamedFileDetachedWithNoArguments)
     const auto game = dir / "game `id`.sh";
     const auto marker = folder / "game.marker";
     writeRecordingScript(game, marker);
-    ASSERT_TRUE(startProgram(game));
+    ASSERT_EQ(startProgram(game), "");
     const std::string recorded = waitForMarker(marker);
     EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")), game.string() + "\n");
     EXPECT_EQ(recorded.find("ppid=" + std::to_string(getpid()) + "\n"), std::string::npos)
@@ -212,7 +224,7 @@ TEST(ProgramStart, WindowsProgramsGoThroughWine)
     StandInWine wine(folder);
     const auto game = folder / "Games & more" / "Wow.exe";
     writeBytes(game, "MZ");
-    ASSERT_TRUE(startProgram(game));
+    ASSERT_EQ(startProgram(game), "");
     const std::string recorded = waitForMarker(wine.marker());
     EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")),
               (folder / "bin" / "wine").string() + "\n" + game.string() + "\n");
@@ -224,10 +236,12 @@ TEST(ProgramStart, AFailedExecIsKnownAtOnce)
     const auto broken = folder / "broken";
     writeBytes(broken, "neither a script nor a binary");
     fs::permissions(broken, fs::perms(0755));
-    EXPECT_FALSE(startProgram(broken));
+    EXPECT_EQ(startProgram(broken), std::strerror(ENOEXEC));
     writeBytes(folder / "plain.txt", "not executable");
-    EXPECT_FALSE(startProgram(folder / "plain.txt"));
-    EXPECT_FALSE(startProgram(folder / "missing"));
+    EXPECT_EQ(startProgram(folder / "plain.txt"), "not a program (no execute permission)");
+    EXPECT_EQ(startProgram(folder / "missing"), std::strerror(ENOENT));
+    fs::create_directories(folder / "a folder");
+    EXPECT_EQ(startProgram(folder / "a folder"), std::strerror(EISDIR));
 }
 
 #endif

@@ -146,15 +146,15 @@ const LayoutCase kLayouts[] = {
      },
      kAddress,
      PlayResult::RealmlistNotWritable,
-     {{"realmlist.wtf", kWritten}},
-     {}},
+     {},
+     {"realmlist.wtf"}},
 #endif
     {"AnAddressWithAQuoteStaysOutOfConfig",
      [](const fs::path& game) { writeBytes(game / "WTF" / "Config.wtf", kConfigCrLf); },
      "evil\" SET accountName \"x",
      PlayResult::RealmlistNotWritable,
      {{"WTF/Config.wtf", kConfigCrLf}},
-     {}},
+     {"realmlist.wtf"}},
 };
 
 class ClientLayouts : public ::testing::TestWithParam<LayoutCase> {};

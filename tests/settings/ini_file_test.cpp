@@ -349,7 +349,7 @@ TEST(Store, LeftoverTemporaryFilesOfEndedProcessesAreRemoved)
                                     std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
         writeBytes(folder / name, "half a save");
 
-    removeLeftoverTemporaryFiles(path);
+    kovrel::files::removeLeftoverTemporaryFiles(path);
 
     EXPECT_FALSE(fs::exists(folder / stale));
     for (const std::string& kept : {live, own, std::string(".kovrel.ini.tmp-x-1"),

@@ -152,13 +152,16 @@ private slots:
         install.game(QStringLiteral("game/Wow.exe"));
         writeBytes(install.path(QStringLiteral("pre/readme.txt")), "not a program");
         install.settings(QStringLiteral("game/Wow.exe"), QStringLiteral("pre/readme.txt"), QString());
+        writeBytes(install.path(QStringLiteral("game")) / "realmlist.wtf", "set realmlist kept\r\n");
         ScriptedDialogs dialogs;
         ProgramUnderTest program(install.folder / "kovrel.ini");
         QVERIFY(program.show());
         QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Unable to execute WoW or preloader/C-D.")});
+        QCOMPARE(dialogs.messages.front().details, QStringLiteral("not a program (no execute permission)"));
+        // Found out before anything is written: the files keep naming the old server.
         QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"),
-                 std::string("set realmlist 127.0.0.1:3724"));
+                 std::string("set realmlist kept\r\n"));
         QVERIFY(program.mainForm->isVisible());
         QVERIFY(!fs::exists(install.wine.marker()));
     }

@@ -1,0 +1,189 @@
+#include "file_replace.h"
+
+#include "file_replace_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace kovrel::files {
+
+namespace {
+
+[[noreturn]] void throwLastError(const char* what)
+{
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+}  // namespace
+
+// Links and junctions are followed; the path itself when nothing exists there yet.
+fs::path resolveTarget(const fs::path& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    std::wstring buffer(1024, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= buffer.size())
+        return path;
+    buffer.resize(length);
+    return fs::path(buffer);
+}
+
+unsigned long currentProcessId()
+{
+    return static_cast<unsigned long>(GetCurrentProcessId());
+}
+
+bool processRunning(unsigned long pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+std::optional<std::string> readRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (!fs::is_regular_file(status))
+        throw std::system_error(notARegularFile(), "open");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        throw std::system_error(std::make_error_code(std::errc::io_error), "read");
+    return bytes;
+}
+
+FileIdentity identifyFile(const fs::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    FileIdentity id;
+    id.exists = true;
+    id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    id.mtimeNs = ((static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                  data.ftLastWriteTime.dwLowDateTime) *
+                 100;
+    return id;
+}
+
+namespace {
+
+bool sharingConflict(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+void replaceFileContents(const fs::path& path, std::string_view bytes)
+{
+    const fs::path target = resolveTarget(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::system_error(notARegularFile(), "replace file");
+    // A file the player made read-only is kept.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw std::system_error(static_cast<int>(ERROR_ACCESS_DENIED), std::system_category(),
+                                "replace file");
+
+    fs::path temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temp = temporarySibling(target);
+        file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            throwLastError("create temporary file");
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        throwLastError("create temporary file");
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size() && FlushFileBuffers(file);
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    // ReplaceFileW keeps the old file's attributes (hidden, read-only) and
+    // identity. Another program reading the file (an editor, a virus scanner)
+    // may hold it for a moment: a few short retries, then the error.
+    for (int attempt = 0; ok && attempt < 20; ++attempt) {
+        const bool replaced =
+            exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                  nullptr, nullptr) != FALSE
+                   : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        if (replaced) {
+            // Not every implementation carries the attributes over (Wine does not).
+            constexpr DWORD kept =
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            const DWORD now = GetFileAttributesW(target.c_str());
+            if (exists && now != INVALID_FILE_ATTRIBUTES && ((attributes & kept) & ~now))
+                SetFileAttributesW(target.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kept));
+            return;
+        }
+        error = GetLastError();
+        if (!sharingConflict(error))
+            break;
+        Sleep(50);
+    }
+    DeleteFileW(temp.c_str());
+    throw std::system_error(static_cast<int>(error), std::system_category(), "replace file");
+}
+
+void checkWritable(const fs::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw std::system_error(static_cast<int>(error), std::system_category(), "open");
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw std::system_error(notARegularFile(), "open");
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        throw std::system_error(static_cast<int>(ERROR_ACCESS_DENIED), std::system_category(), "open");
+}
+
+void writeFileInPlace(const fs::path& path, std::string_view bytes)
+{
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw std::system_error(notARegularFile(), "open");
+    std::FILE* out = _wfopen(path.c_str(), L"wb");
+    if (!out)
+        throw std::system_error(errno, std::generic_category(), "open");
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written)
+        throw std::system_error(written ? errno : writeError, std::generic_category(), "write");
+}
+
+}  // namespace kovrel::files

@@ -1,0 +1,220 @@
+#include "program_start.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace kovrel::launch {
+
+namespace {
+
+std::string lowerExtension(const fs::path& file)
+{
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// Read without ever waiting: a FIFO swapped in for the file is not read.
+bool startsWith(const fs::path& file, std::string_view magic)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string head(magic.size(), '\0');
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+    ::close(fd);
+    return read && head == magic;
+}
+
+bool isExecutableFile(const fs::path& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        const fs::path candidate = fs::path(folder.empty() ? "." : std::string(folder)) / name;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// The home folder: HOME, or the password database's entry when it is unset.
+fs::path homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home).lexically_normal();
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        return fs::path(entry->pw_dir).lexically_normal();
+    return {};
+}
+
+// A folder that is this user's alone: owned by the user and writable by
+// nobody else. A prefix elsewhere could be another user's, whose registry and
+// drive_c would then run the player's game.
+bool ownedPrivately(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool ownedByUser(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+std::optional<fs::path> winePrefixFor(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+    if (ec)
+        return std::nullopt;
+    const fs::path home = homeFolder();
+    for (fs::path folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (!ownedByUser(folder))
+            break;
+        std::error_code kind;
+        if (fs::is_directory(folder / "drive_c", kind) && fs::is_regular_file(folder / "system.reg", kind) &&
+            ownedPrivately(folder) && ownedPrivately(folder / "drive_c") &&
+            ownedPrivately(folder / "system.reg"))
+            return folder;
+        if (folder == folder.root_path() || (!home.empty() && folder == home))
+            break;
+    }
+    return std::nullopt;
+}
+
+StartPlan planStart(const fs::path& file)
+{
+    StartPlan plan;
+    std::error_code ec;
+    // An absolute path keeps a name beginning with "-" from reading as an option.
+    plan.file = fs::absolute(file, ec);
+    plan.workingFolder = plan.file.parent_path();
+    struct stat st {};
+    if (::stat(plan.file.c_str(), &st) != 0) {
+        plan.refusal = std::strerror(errno);
+        return plan;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        plan.refusal = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a program";
+        return plan;
+    }
+    const std::string target = plan.file.string();
+    const std::string extension = lowerExtension(file);
+    const bool batch = extension == ".bat";
+    const bool windows = batch || extension == ".exe" || extension == ".com" || startsWith(plan.file, "MZ");
+    if (!windows) {
+        if (!isExecutableFile(plan.file))
+            plan.refusal = "not a program (no execute permission)";
+        else
+            plan.command = {target};
+        return plan;
+    }
+    const auto wine = findOnPath("wine");
+    if (!wine) {
+        plan.refusal = "Wine is not installed (no wine on PATH)";
+        return plan;
+    }
+    plan.command = batch ? std::vector<std::string>{wine->string(), "cmd", "/c", target}
+                         : std::vector<std::string>{wine->string(), target};
+    // A Windows program runs in the Wine prefix it is installed in, unless the
+    // player chose one.
+    if (!std::getenv("WINEPREFIX"))
+        if (const auto prefix = winePrefixFor(plan.file))
+            plan.environment.push_back("WINEPREFIX=" + prefix->string());
+    return plan;
+}
+
+std::string startPlanned(const StartPlan& plan)
+{
+    if (plan.command.empty())
+        return plan.refusal.empty() ? "nothing to start" : plan.refusal;
+    std::vector<char*> argv;
+    for (const auto& argument : plan.command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable)
+        envp.push_back(*variable);
+    for (const auto& variable : plan.environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string folder = plan.workingFolder.string();
+
+    // The error of chdir or exec, if any, comes back through a pipe that a
+    // successful exec closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::strerror(error);
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on. A second fork detaches the
+        // program: it is adopted by init and outlives this one.
+        ::close(report[0]);
+        ::setsid();
+        const pid_t program = ::fork();
+        if (program != 0) {
+            if (program < 0) {
+                const int error = errno;
+                [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
+            }
+            ::_exit(0);
+        }
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            const int error = errno;
+            [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        const int error = errno;
+        [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+}  // namespace kovrel::launch
