@@ -64,7 +64,17 @@ test-windows)
     trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
     wineboot --init >/dev/null 2>&1 || true
     wineserver -w
-    ctest --preset windows
+    status=0
+    ctest --preset windows || status=$?
+    # CTest runs each GoogleTest program under Wine as one test: its own counts.
+    awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+         /^\[  PASSED  \] [0-9]+ test/ { passed[name] = $4 }
+         /^\[  SKIPPED \] [0-9]+ test/ { skipped[name] = $4 }
+         /^\[  FAILED  \] [0-9]+ test/ { failed[name] = $4 }
+         /^\[==========\] [0-9]+ tests? from/ && / ran/ { seen[name] = 1 }
+         END { for (n in seen) printf "%-20s passed %d, skipped %d, failed %d\n", n, passed[n], skipped[n], failed[n] }' \
+        build-windows/Testing/Temporary/LastTest.log | sort
+    exit "$status"
     ;;
 package)
     install_missing

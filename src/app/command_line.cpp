@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "files/file_replace.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovrel::app {
@@ -29,6 +31,36 @@ void print(std::FILE* to, const std::string& text)
 std::string local(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
+}
+
+// The value of "--name value" or "--name=value" as the bytes given (the last
+// one wins, as with the parser), so that a server or file whose name is not
+// valid in the locale's encoding can still be named.
+std::string rawValue(int argc, char** argv, std::string_view name)
+{
+    const std::string option = "--" + std::string(name);
+    std::string value;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == option && i + 1 < argc)
+            value = argv[++i];
+        else if (argument.starts_with(option + "="))
+            value = std::string(argument.substr(option.size() + 1));
+    }
+    return value;
+}
+
+// A settings file that is there but cannot be read is reported, never taken
+// for an empty list.
+bool readable(const settings::IniFile& store)
+{
+    if (store.readError().empty())
+        return true;
+    print(stderr,
+          "kovrel: cannot read " + text::textFromPath(store.path()) + ": " + store.readError() + "\n");
+    return false;
 }
 
 // The servers in file order: every section but the first "main".
@@ -73,6 +105,10 @@ int play(const settings::IniFile& store, const std::string& wanted)
         return 1;
     case launch::PlayResult::RealmlistNotWritable:
         print(stderr, outcome.reason + "\n");
+        return 1;
+    case launch::PlayResult::ClientRunning:
+        print(stderr, "kovrel: " + outcome.gameExecutable +
+                          " is running; it rewrites WTF/Config.wtf when it exits. Close it first.\n");
         return 1;
     case launch::PlayResult::StartFailed:
         print(stderr, "Unable to execute WoW or preloader/C-D.\n" + outcome.reason + "\n");
@@ -144,17 +180,22 @@ Invocation runCommandLine(int argc, char** argv)
         print(stdout, std::string(kVersion) + "\n");
         return invocation;
     }
-    invocation.settings = parser.isSet(settingsFile) ? text::pathFromText(local(parser.value(settingsFile)))
+    invocation.settings = parser.isSet(settingsFile) ? text::pathFromText(rawValue(argc, argv, "settings"))
                                                      : settings::defaultSettingsFile();
-    if (parser.isSet(list)) {
+    if (parser.isSet(list) || parser.isSet(playServer)) {
+        // Saves killed half-way leave temporary files beside the settings file.
+        files::removeLeftoverTemporaryFiles(invocation.settings);
         const settings::IniFile store(invocation.settings);
-        for (const std::string& name : serverNames(store))
-            print(stdout, name + "\n");
-        return invocation;
-    }
-    if (parser.isSet(playServer)) {
-        const settings::IniFile store(invocation.settings);
-        invocation.status = play(store, local(parser.value(playServer)));
+        if (!readable(store)) {
+            invocation.status = 1;
+            return invocation;
+        }
+        if (parser.isSet(list)) {
+            for (const std::string& name : serverNames(store))
+                print(stdout, name + "\n");
+        } else {
+            invocation.status = play(store, rawValue(argc, argv, "play"));
+        }
         return invocation;
     }
     invocation.openWindow = true;

@@ -4,6 +4,7 @@
 #include "ui/kovrel_loc.h"
 #include "ui/kovrel_main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +25,11 @@ bool displayAvailable()
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // Past a file size limit a write then fails with its reason ("File too
+    // large"), which is reported, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // --list and --play need no window, and no display.
     const kovrel::app::Invocation invocation = kovrel::app::runCommandLine(argc, argv);
     if (!invocation.openWindow)

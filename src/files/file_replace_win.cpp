@@ -2,10 +2,12 @@
 
 #include "file_replace_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include <windows.h>
 
@@ -78,10 +80,19 @@ std::optional<std::string> readRegularFile(const fs::path& path)
     return bytes;
 }
 
+// By file id on a handle that follows links: a file replaced by another with
+// the same size and time is still told apart.
 FileIdentity identifyFile(const fs::path& path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION data{};
+    const bool known = GetFileInformationByHandle(file, &data);
+    CloseHandle(file);
+    if (!known)
         return {};
     FileIdentity id;
     id.exists = true;
@@ -89,14 +100,46 @@ FileIdentity identifyFile(const fs::path& path)
     id.mtimeNs = ((static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                   data.ftLastWriteTime.dwLowDateTime) *
                  100;
+    id.inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
     return id;
 }
 
 namespace {
 
+// Another program holding the file for a moment (an editor, a virus scanner);
+// a refusal (access denied) is final.
 bool sharingConflict(DWORD error)
 {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+constexpr int kAttempts = 20;
+constexpr DWORD kRetryPause = 50;
+
+class LinkCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "link"; }
+    std::string message(int) const override { return "a link that leads to no file"; }
+};
+
+std::error_code danglingLink()
+{
+    static const LinkCategory category;
+    return {1, category};
+}
+
+// The empty "rf*.tmp" files a failed ReplaceFileW leaves beside the file (Wine does).
+std::vector<fs::path> replaceLeftovers(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::wstring name = it->path().filename().wstring();
+        if (name.size() > 6 && (name.starts_with(L"rf") || name.starts_with(L"RF")) &&
+            name.ends_with(L".tmp"))
+            found.push_back(it->path());
+    }
+    return found;
 }
 
 }  // namespace
@@ -112,6 +155,20 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
         throw std::system_error(static_cast<int>(ERROR_ACCESS_DENIED), std::system_category(),
                                 "replace file");
+
+    if (!exists) {
+        // The name is claimed first, so that a link leading nowhere is found
+        // (making it fails) rather than replaced by a plain file.
+        HANDLE placeholder = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (placeholder == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                throw std::system_error(danglingLink(), "replace file");
+            throw std::system_error(static_cast<int>(error), std::system_category(), "replace file");
+        }
+        CloseHandle(placeholder);
+    }
 
     fs::path temp;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -133,12 +190,10 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
     // ReplaceFileW keeps the old file's attributes (hidden, read-only) and
     // identity. Another program reading the file (an editor, a virus scanner)
     // may hold it for a moment: a few short retries, then the error.
-    for (int attempt = 0; ok && attempt < 20; ++attempt) {
-        const bool replaced =
-            exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                  nullptr, nullptr) != FALSE
-                   : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (replaced) {
+    const std::vector<fs::path> leftoversBefore = replaceLeftovers(target.parent_path());
+    for (int attempt = 0; ok && attempt < kAttempts; ++attempt) {
+        if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)) {
             // Not every implementation carries the attributes over (Wine does not).
             constexpr DWORD kept =
                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -150,9 +205,17 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
         error = GetLastError();
         if (!sharingConflict(error))
             break;
-        Sleep(50);
+        Sleep(kRetryPause);
     }
     DeleteFileW(temp.c_str());
+    for (const fs::path& leftover : replaceLeftovers(target.parent_path())) {
+        std::error_code ec;
+        if (std::find(leftoversBefore.begin(), leftoversBefore.end(), leftover) == leftoversBefore.end() &&
+            fs::file_size(leftover, ec) == 0 && !ec)
+            fs::remove(leftover, ec);
+    }
+    if (!exists)
+        DeleteFileW(target.c_str());  // the placeholder, still empty
     throw std::system_error(static_cast<int>(error), std::system_category(), "replace file");
 }
 
@@ -177,13 +240,32 @@ void writeFileInPlace(const fs::path& path, std::string_view bytes)
     const auto status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
         throw std::system_error(notARegularFile(), "open");
-    std::FILE* out = _wfopen(path.c_str(), L"wb");
-    if (!out)
-        throw std::system_error(errno, std::generic_category(), "open");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int writeError = errno;
-    if (std::fclose(out) != 0 || !written)
-        throw std::system_error(written ? errno : writeError, std::generic_category(), "write");
+    // OPEN_ALWAYS, then truncation: CREATE_ALWAYS refuses a hidden or system file.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            break;
+        error = GetLastError();
+        if (!sharingConflict(error))
+            break;
+        Sleep(kRetryPause);
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::system_error(static_cast<int>(error), std::system_category(), "open");
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw std::system_error(notARegularFile(), "open");
+    }
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size() && SetEndOfFile(file);
+    error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (!ok)
+        throw std::system_error(static_cast<int>(error), std::system_category(), "write");
 }
 
 }  // namespace kovrel::files

@@ -49,27 +49,28 @@ std::size_t skipBlanks(std::string_view line, std::size_t pos)
     return pos;
 }
 
-// Where the value of a "SET realmList <value>" line begins; npos for any other line.
-std::size_t realmListValue(std::string_view line)
+// Where the value of a "SET <name> <value>" line begins (name in any letter
+// case); npos for any other line.
+std::size_t variableValue(std::string_view line, std::string_view name)
 {
     // A byte-order mark before the file's first line belongs to no word.
     const std::size_t start = line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     std::size_t pos = skipWord(line, skipBlanks(line, start), "set");
     if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
         return std::string_view::npos;
-    pos = skipWord(line, skipBlanks(line, pos), "realmlist");
+    pos = skipWord(line, skipBlanks(line, pos), name);
     if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
         return std::string_view::npos;
     return skipBlanks(line, pos);
 }
 
-bool holdsRealmList(std::string_view config)
+bool holdsVariable(std::string_view config, std::string_view name)
 {
     std::size_t pos = 0;
     while (pos < config.size()) {
         const std::size_t newline = config.find('\n', pos);
         const std::size_t end = newline == std::string_view::npos ? config.size() : newline;
-        if (realmListValue(config.substr(pos, end - pos)) != std::string_view::npos)
+        if (variableValue(config.substr(pos, end - pos), name) != std::string_view::npos)
             return true;
         pos = end + 1;
     }
@@ -96,10 +97,10 @@ std::vector<fs::path> localeRealmlists(const fs::path& gameFolder)
     return files;
 }
 
-std::string withRealmListSet(std::string_view config, std::string_view address)
+std::string withVariableSet(std::string_view config, std::string_view name, std::string_view value)
 {
     std::string out;
-    out.reserve(config.size() + address.size() + 2);
+    out.reserve(config.size() + value.size() + 2);
     std::size_t pos = 0;
     while (pos < config.size()) {
         const std::size_t newline = config.find('\n', pos);
@@ -107,17 +108,37 @@ std::string withRealmListSet(std::string_view config, std::string_view address)
         // The line without its end: "\n", or "\r\n".
         const std::size_t contentEnd = end > pos && config[end - 1] == '\r' ? end - 1 : end;
         const std::string_view line = config.substr(pos, contentEnd - pos);
-        const std::size_t value = realmListValue(line);
-        if (value == std::string_view::npos) {
+        const std::size_t at = variableValue(line, name);
+        if (at == std::string_view::npos) {
             out.append(line);
         } else {
-            out.append(line.substr(0, value)).append("\"").append(address).append("\"");
+            out.append(line.substr(0, at)).append("\"").append(value).append("\"");
         }
         out.append(
             config.substr(contentEnd, (newline == std::string_view::npos ? end : end + 1) - contentEnd));
         pos = newline == std::string_view::npos ? config.size() : newline + 1;
     }
     return out;
+}
+
+std::string withVariableSetOrAdded(std::string_view config, std::string_view name, std::string_view value)
+{
+    if (holdsVariable(config, name))
+        return withVariableSet(config, name, value);
+    // The file's own line end; the client writes CR LF, so a file without any gets that.
+    const std::size_t newline = config.find('\n');
+    const std::string_view lineEnd =
+        newline != std::string_view::npos && (newline == 0 || config[newline - 1] != '\r') ? "\n" : "\r\n";
+    std::string out(config);
+    if (!out.empty() && out.back() != '\n')
+        out.append(lineEnd);
+    out.append("SET ").append(name).append(" \"").append(value).append("\"").append(lineEnd);
+    return out;
+}
+
+std::string withRealmListSet(std::string_view config, std::string_view address)
+{
+    return withVariableSet(config, "realmList", address);
 }
 
 std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, std::string_view address)
@@ -129,7 +150,7 @@ std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, st
     } catch (const std::system_error& error) {
         fail(file, error.code().message());
     }
-    if (!config || !holdsRealmList(*config))
+    if (!config || !holdsVariable(*config, "realmList"))
         return std::nullopt;
     // A quote would end the value early and leave the rest as garbage.
     if (address.find('"') != std::string_view::npos)
@@ -145,9 +166,54 @@ std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, st
     return ConfigUpdate{file, std::move(updated)};
 }
 
+std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::string_view address,
+                                            const client::ClientTargets& targets)
+{
+    if (!targets.versionKnown)
+        return configRealmListUpdate(gameFolder, address);
+    // Before 3.0 the client never reads its server from Config.wtf.
+    if (!targets.localeRealmlists && !targets.configRealmList)
+        return std::nullopt;
+    // Up to 5.0.3 a realmList line there overrides the realmlist files: kept in
+    // step when present, never added.
+    if (!targets.configRealmList)
+        return configRealmListUpdate(gameFolder, address);
+
+    const fs::path folder = gameFolder / "WTF";
+    const fs::path file = folder / "Config.wtf";
+    std::optional<std::string> config;
+    try {
+        config = files::readRegularFile(file);
+    } catch (const std::system_error& error) {
+        fail(file, error.code().message());
+    }
+    if (address.find('"') != std::string_view::npos)
+        fail(file, "the address holds a double quote");
+    std::string updated = withVariableSetOrAdded(config.value_or(""), "realmList", address);
+    if (targets.configPortal)
+        updated = withVariableSetOrAdded(updated, "portal", address);
+    if (config && updated == *config)
+        return std::nullopt;
+    try {
+        std::error_code ec;
+        const fs::file_status kind = fs::status(folder, ec);
+        if (fs::exists(kind) && !fs::is_directory(kind))
+            fail(file, std::make_error_code(std::errc::not_a_directory).message());
+        // A missing WTF folder is made by the write: the game folder must allow it.
+        files::checkWritable(fs::exists(kind) ? file : folder);
+    } catch (const std::system_error& error) {
+        fail(file, error.code().message());
+    }
+    return ConfigUpdate{file, std::move(updated)};
+}
+
 void writeConfig(const ConfigUpdate& update)
 {
     try {
+        std::error_code ec;
+        if (!fs::is_directory(update.file.parent_path(), ec) &&
+            !fs::create_directory(update.file.parent_path(), ec) && ec)
+            fail(update.file, ec.message());
         // What a replacement killed half-way left behind goes first.
         files::removeLeftoverTemporaryFiles(update.file);
         files::replaceFileContents(update.file, update.bytes);

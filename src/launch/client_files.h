@@ -3,6 +3,8 @@
 // their configuration.
 #pragma once
 
+#include "client/client_info.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,9 +34,19 @@ struct ConfigUpdate {
 std::optional<ConfigUpdate> configRealmListUpdate(const std::filesystem::path& gameFolder,
                                                   std::string_view address);
 
+// The new content of "WTF/Config.wtf" for a client that reads the files of
+// the targets: from 5.0.4 a "SET realmList" line (and from 6.0 a "SET portal"
+// line) set to the address, added at the end in the file's line-end style (CR
+// LF when it has none) when missing, the file made when missing; from 3.0 up
+// to 5.0.3 only an existing realmList line is updated; below 3.0 the file is
+// left alone; for an unknown version, configRealmListUpdate. nullopt when
+// nothing is to be written. Throws as configRealmListUpdate does.
+std::optional<ConfigUpdate> configUpdateFor(const std::filesystem::path& gameFolder, std::string_view address,
+                                            const client::ClientTargets& targets);
+
 // Replaces the file in one step, a link staying a link, after removing what
-// replacements killed half-way left behind. Throws std::runtime_error naming
-// the file and the reason.
+// replacements killed half-way left behind; a missing WTF folder is made.
+// Throws std::runtime_error naming the file and the reason.
 void writeConfig(const ConfigUpdate& update);
 
 // configRealmListUpdate, then writeConfig.

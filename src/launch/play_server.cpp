@@ -4,6 +4,7 @@
 #include "files/file_replace.h"
 #include "program_start.h"
 #include "realmlist.h"
+#include "running_client.h"
 #include "text/path_text.h"
 
 #include <filesystem>
@@ -31,7 +32,8 @@ void checkRealmlistWritable(const fs::path& file)
 
 }  // namespace
 
-PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server)
+PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
+                       bool allowRunningClient)
 {
     PlayOutcome outcome;
     outcome.gameExecutable = settings::GameExecutableInUse(store, server);
@@ -43,11 +45,20 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         outcome.result = PlayResult::GameMissing;
         return outcome;
     }
+    if (!allowRunningClient && clientRunning(game)) {
+        outcome.result = PlayResult::ClientRunning;
+        return outcome;
+    }
 
     // Everything is checked before anything is written, so that a refusal
     // never leaves the files naming another server than the game would start on.
+    const client::ClientInfo info = client::identifyClient(game);
+    const client::ClientTargets targets = client::targetsFor(info.version);
+    StartOptions options;
+    options.wine = settings::WineProgram(store);
+    options.needs32Bit = info.bitness == client::Bitness::bits32;
     const std::string program = server.preloader.empty() ? outcome.gameExecutable : server.preloader;
-    const StartPlan start = planStart(text::pathFromText(program));
+    const StartPlan start = planStart(text::pathFromText(program), options);
     if (!start.refusal.empty()) {
         outcome.result = PlayResult::StartFailed;
         outcome.reason = start.refusal;
@@ -57,14 +68,15 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
     std::optional<ConfigUpdate> config;
     try {
         // The root file first, as the older clients read it; then the files
-        // the newer ones read.
+        // the newer ones read. An unknown version gets them all.
         const std::string folderText = gameFolder(outcome.gameExecutable);
         const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
-        for (const fs::path& localeFile : localeRealmlists(folder))
-            realmlists.push_back(localeFile);
+        if (!targets.versionKnown || targets.localeRealmlists)
+            for (const fs::path& localeFile : localeRealmlists(folder))
+                realmlists.push_back(localeFile);
         for (const fs::path& file : realmlists)
             checkRealmlistWritable(file);
-        config = configRealmListUpdate(folder, server.address);
+        config = configUpdateFor(folder, server.address, targets);
         for (const fs::path& file : realmlists)
             writeRealmlist(file, server.address);
         if (config)
@@ -77,6 +89,17 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
     outcome.reason = startPlanned(start);
     outcome.result = outcome.reason.empty() ? PlayResult::Started : PlayResult::StartFailed;
     return outcome;
+}
+
+std::string describeClient(const fs::path& gameExecutable)
+{
+    const client::ClientInfo info = client::identifyClient(gameExecutable);
+    if (!info.version)
+        return {};
+    std::string text = "World of Warcraft " + client::toString(*info.version);
+    if (info.bitness != client::Bitness::unknown)
+        text += ", " + std::to_string(static_cast<int>(info.bitness)) + "-bit";
+    return text;
 }
 
 }  // namespace kovrel::launch

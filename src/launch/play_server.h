@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
+#include <filesystem>
 #include <string>
 
 namespace kovrel::launch {
@@ -12,6 +13,7 @@ enum class PlayResult {
     NothingToPlay,         // no game executable set
     GameMissing,           // no file at the game executable's path
     RealmlistNotWritable,  // a file the game reads its server from could not be written
+    ClientRunning,         // the game executable is running already; nothing was written
     StartFailed,           // the program did not start
     Started,
 };
@@ -23,9 +25,17 @@ struct PlayOutcome {
                                  // StartFailed: why the program did not start
 };
 
-// Resolves the game executable in use and checks that the program to start
-// (the server's preloader or the game) can start and that every file naming
-// the server can be written; only then writes them and starts the program.
-PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server);
+// Resolves the game executable in use and checks that it is not running
+// (unless allowRunningClient: it would rewrite Config.wtf when it exits), that
+// the program to start (the server's preloader or the game) can start and
+// that every file its client version reads the server from can be written;
+// only then writes them and starts the program.
+PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
+                       bool allowRunningClient = false);
+
+// The client the executable is, for the player: "World of Warcraft
+// 3.3.5.12340, 32-bit" (the bitness left out when unknown); empty when its
+// version is unknown.
+std::string describeClient(const std::filesystem::path& gameExecutable);
 
 }  // namespace kovrel::launch

@@ -17,12 +17,25 @@ struct StartPlan {
     std::string refusal;                   // why the file cannot be started; empty when it can
 };
 
+// What the caller knows about starting a Windows program on Linux.
+struct StartOptions {
+    std::string wine;         // the "Wine" setting: a path, or a name looked up on PATH; empty when unset
+    bool needs32Bit = false;  // the game behind the program is a 32-bit one
+};
+
 // On Linux: a native program directly, a Windows program through Wine
 // ("wine <file>"), a batch file through Wine's command interpreter
 // ("wine cmd /c <file>"); a Windows program installed in a Wine prefix gets it
-// as WINEPREFIX unless one is set. On Windows: a program (.exe, .com) itself,
-// a batch file (.bat, .cmd) through cmd.exe. Anything else is refused, with
-// the reason.
+// as WINEPREFIX unless one is set. The Wine is the options' one, else the
+// WINE variable's, else the runner of the Lutris game the file belongs to,
+// else "wine" on PATH; a Proton prefix (.../compatdata/<id>/pfx) is run
+// through umu-run, never plain Wine. A 32-bit program (or options.needs32Bit)
+// is refused when that Wine is known not to run 32-bit programs. On Windows:
+// a program (.exe, .com) itself, a batch file (.bat, .cmd) through cmd.exe,
+// the options playing no part. Anything else is refused, with the reason.
+StartPlan planStart(const std::filesystem::path& file, const StartOptions& options);
+
+// planStart with no options.
 StartPlan planStart(const std::filesystem::path& file);
 
 // Starts a plan without a refusal, detached, in its working folder, with this

@@ -1,5 +1,9 @@
 #include "program_start.h"
 
+#include "client/byte_source.h"
+#include "client/executable_file.h"
+#include "wine_choice.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -89,6 +93,49 @@ bool ownedByUser(const fs::path& path)
     return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
+// A program named by a setting: a path when it holds a slash, else a name on PATH.
+std::optional<fs::path> namedProgram(const std::string& name)
+{
+    if (name.find('/') == std::string::npos)
+        return findOnPath(name);
+    std::error_code ec;
+    const fs::path program = fs::absolute(name, ec);
+    return !ec && isExecutableFile(program) ? std::optional<fs::path>(program) : std::nullopt;
+}
+
+struct WineChoice {
+    std::optional<fs::path> wine;
+    std::string refusal;
+};
+
+// The player's choice first (the setting, then WINE), then what the game's
+// own installation says (its Lutris runner), then the system's Wine.
+WineChoice chooseWine(const fs::path& file, const StartOptions& options)
+{
+    if (!options.wine.empty()) {
+        if (const auto wine = namedProgram(options.wine))
+            return {wine, {}};
+        return {std::nullopt, "The Wine set in kovrel.ini (Wine=" + options.wine + ") is not a program"};
+    }
+    if (const char* variable = std::getenv("WINE"); variable && *variable) {
+        if (const auto wine = namedProgram(variable))
+            return {wine, {}};
+        return {std::nullopt,
+                std::string("The Wine set in the WINE variable (") + variable + ") is not a program"};
+    }
+    if (const auto runner = lutrisWineFor(file))
+        return {runner, {}};
+    if (const auto wine = findOnPath("wine"))
+        return {wine, {}};
+    return {std::nullopt, "Wine is not installed (no wine on PATH)"};
+}
+
+bool is32BitWindowsProgram(const fs::path& file)
+{
+    const auto bytes = client::openRegularFile(file);
+    return bytes && client::bitnessOf(client::readExecutable(*bytes).machine) == client::Bitness::bits32;
+}
+
 }  // namespace
 
 std::optional<fs::path> winePrefixFor(const fs::path& file)
@@ -112,7 +159,7 @@ std::optional<fs::path> winePrefixFor(const fs::path& file)
     return std::nullopt;
 }
 
-StartPlan planStart(const fs::path& file)
+StartPlan planStart(const fs::path& file, const StartOptions& options)
 {
     StartPlan plan;
     std::error_code ec;
@@ -139,19 +186,56 @@ StartPlan planStart(const fs::path& file)
             plan.command = {target};
         return plan;
     }
-    const auto wine = findOnPath("wine");
-    if (!wine) {
-        plan.refusal = "Wine is not installed (no wine on PATH)";
-        return plan;
-    }
-    plan.command = batch ? std::vector<std::string>{wine->string(), "cmd", "/c", target}
-                         : std::vector<std::string>{wine->string(), target};
+    const char* presetPrefix = std::getenv("WINEPREFIX");
+    const std::optional<fs::path> prefix =
+        presetPrefix ? std::optional<fs::path>(presetPrefix) : winePrefixFor(plan.file);
     // A Windows program runs in the Wine prefix it is installed in, unless the
     // player chose one.
-    if (!std::getenv("WINEPREFIX"))
-        if (const auto prefix = winePrefixFor(plan.file))
-            plan.environment.push_back("WINEPREFIX=" + prefix->string());
+    if (!presetPrefix && prefix)
+        plan.environment.push_back("WINEPREFIX=" + prefix->string());
+    const std::vector<std::string> arguments =
+        batch ? std::vector<std::string>{"cmd", "/c", target} : std::vector<std::string>{target};
+
+    // Plain Wine would upgrade a Proton prefix to its own version and break it for Steam.
+    if (const auto appId = prefix ? protonAppId(*prefix) : std::nullopt) {
+        const auto umu = findOnPath("umu-run");
+        if (!umu) {
+            plan.environment.clear();
+            plan.refusal =
+                "This game's prefix belongs to Steam's Proton; plain Wine would upgrade it. Install "
+                "umu-launcher to start it, or start it from Steam.";
+            return plan;
+        }
+        plan.command = {umu->string()};
+        plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
+        if (!std::getenv("GAMEID"))
+            plan.environment.push_back("GAMEID=umu-" + *appId);
+        return plan;
+    }
+
+    const WineChoice wine = chooseWine(plan.file, options);
+    if (!wine.wine) {
+        plan.environment.clear();
+        plan.refusal = wine.refusal;
+        return plan;
+    }
+    if ((options.needs32Bit || is32BitWindowsProgram(plan.file)) &&
+        wineRuns32BitPrograms(*wine.wine) == false) {
+        plan.environment.clear();
+        plan.refusal = isDebianWine(*wine.wine)
+                           ? "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386"
+                           : "This 32-bit game needs the 32-bit part of Wine, which " + wine.wine->string() +
+                                 " lacks: set Wine= in kovrel.ini to a Wine that runs 32-bit programs";
+        return plan;
+    }
+    plan.command = {wine.wine->string()};
+    plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
     return plan;
+}
+
+StartPlan planStart(const fs::path& file)
+{
+    return planStart(file, StartOptions{});
 }
 
 std::string startPlanned(const StartPlan& plan)

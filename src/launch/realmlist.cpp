@@ -10,12 +10,6 @@ namespace kovrel::launch {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "\\/";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason)
 {
     throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
@@ -23,15 +17,19 @@ constexpr std::string_view kSeparators = "/";
 
 }  // namespace
 
+// Split as a path after the one conversion, never as 8-bit text: in a
+// double-byte code page a '\\' byte can be the second half of a character.
 std::string gameFolder(const std::string& gameExecutable)
 {
-    const auto separator = gameExecutable.find_last_of(kSeparators);
-    return separator == std::string::npos ? std::string() : gameExecutable.substr(0, separator + 1);
+    const std::filesystem::path file = text::pathFromText(gameExecutable);
+    const auto& whole = file.native();
+    const auto name = file.filename().native().size();
+    return text::textFromPath(std::filesystem::path(whole.substr(0, whole.size() - name)));
 }
 
 std::filesystem::path realmlistPath(const std::string& gameExecutable)
 {
-    return text::pathFromText(gameFolder(gameExecutable) + "realmlist.wtf");
+    return text::pathFromText(gameExecutable).replace_filename("realmlist.wtf");
 }
 
 void writeRealmlist(const std::filesystem::path& file, std::string_view address)

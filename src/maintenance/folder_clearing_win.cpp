@@ -2,6 +2,10 @@
 
 #include "folder_clearing_internal.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -10,10 +14,60 @@ namespace kovrel::maintenance {
 
 namespace {
 
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ~Handle() { close(); }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void close()
+    {
+        if (valid())
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+std::string systemMessage(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
+        text.pop_back();
+    if (text.empty())
+        return "error " + std::to_string(error);
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+bool vanished(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // The folder as a "\\?\" path, so trees deeper than 260 characters are reached.
 std::wstring longPath(const fs::path& folder)
 {
-    std::wstring path = fs::absolute(folder).wstring();
+    std::wstring path = fs::absolute(folder).lexically_normal().wstring();
     for (wchar_t& c : path)
         if (c == L'/')
             c = L'\\';
@@ -24,43 +78,89 @@ std::wstring longPath(const fs::path& folder)
     return L"\\\\?\\" + path;
 }
 
+// Where an open handle is on its volume, as the system knows it: each opened
+// entry is checked against it (under Wine, a link's handle names its target).
+std::wstring nameOf(HANDLE handle)
+{
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return {};
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+std::wstring child(const std::wstring& folder, const std::wstring& name)
+{
+    return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
+}
+
+DWORD volumeOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle, &info) ? info.dwVolumeSerialNumber : 0;
+}
+
+bool samePath(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Opens the entry itself, never what a link or junction leads to; delete
+// access so that it goes through this very handle.
+Handle openEntry(const std::wstring& path, bool folder)
+{
+    const DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE | (folder ? FILE_LIST_DIRECTORY : 0);
+    return Handle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool deleteThrough(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 struct Entry {
     std::wstring name;
     DWORD attributes = 0;
 };
 
-// The folder's entries with their attributes as the listing gives them: a link
-// or junction shows as a reparse point, never as what it leads to.
-bool listFolder(const std::wstring& folder, std::vector<Entry>& entries)
+// The entries of the folder behind the handle, as the listing gives them: a
+// link or junction shows as a reparse point, never as what it leads to.
+bool listFolder(HANDLE folder, std::vector<Entry>& entries)
 {
-    WIN32_FIND_DATAW data{};
-    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..")
-            entries.push_back({name, data.dwFileAttributes});
-    } while (FindNextFileW(search, &data));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    return complete;
+    alignas(LONGLONG) static thread_local unsigned char buffer[64 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer))
+            return GetLastError() == ERROR_NO_MORE_FILES;
+        kind = FileIdBothDirectoryInfo;
+        for (std::size_t offset = 0;;) {
+            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + offset);
+            const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                entries.push_back({name, info->FileAttributes});
+            if (info->NextEntryOffset == 0)
+                break;
+            offset += info->NextEntryOffset;
+        }
+    }
 }
 
-bool gone()
-{
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+struct Frame {
+    Handle handle;
+    std::wstring path;  // a "\\?\" path of the folder
+    std::wstring name;  // and its name on the volume when it was opened
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
 
-// A link is removed as a link: a folder link or junction with RemoveDirectoryW,
-// a file link with DeleteFileW.
-bool removeLink(const std::wstring& path, DWORD attributes)
+fs::path shown(const fs::path& root, const std::wstring& rootPath, const std::wstring& path)
 {
-    const bool removed =
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-    return removed || gone();
+    return path.size() > rootPath.size() ? root / fs::path(path.substr(rootPath.size() + 1)) : root;
 }
 
 }  // namespace
@@ -78,56 +178,85 @@ std::optional<fs::path> firstPresentFolder(const std::vector<fs::path>& candidat
 ClearResult clearFolderContents(const fs::path& folder, const Progress& progress)
 {
     ClearResult result;
-    struct Frame {
-        std::wstring path;
-        std::vector<Entry> entries;
-        std::size_t next = 0;
-    };
     std::vector<Frame> frames(1);
-    frames.back().path = longPath(folder);
-    if (!listFolder(frames.back().path, frames.back().entries)) {
-        result.failed = true;
+    // The cleared folder itself may be a link (the screenshots on another disk): followed.
+    Frame& root = frames.back();
+    root.path = longPath(folder);
+    root.handle =
+        Handle(CreateFileW(root.path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!root.handle.valid() || (root.name = nameOf(root.handle.get())).empty() ||
+        !listFolder(root.handle.get(), root.entries)) {
+        result.fail(folder, systemMessage(GetLastError()));
         return result;
     }
+    const std::wstring rootPath = root.path;
+    const DWORD rootVolume = volumeOf(root.handle.get());
+
     while (!frames.empty()) {
         Frame& top = frames.back();
         if (top.next == top.entries.size()) {
-            const std::wstring done = top.path;
+            if (frames.size() == 1)
+                break;
+            Frame done = std::move(frames.back());
             frames.pop_back();
-            if (!frames.empty() && !RemoveDirectoryW(done.c_str()) && !gone())
-                result.failed = true;
+            if (!deleteThrough(done.handle.get()) && !vanished(GetLastError()))
+                result.fail(shown(folder, rootPath, done.path), systemMessage(GetLastError()));
         } else {
             const Entry entry = top.entries[top.next++];
-            const std::wstring path = top.path + L"\\" + entry.name;
-            if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                if (!removeLink(path, entry.attributes))
-                    result.failed = true;
-            } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
-                    result.failed = true;  // not entered, and a folder cannot go as a file
-                } else {
-                    runBeforeEnterHook(fs::path(path));
-                    // Looked at again just before entering: a folder swapped for a
-                    // link meanwhile is removed as a link, never followed.
-                    const DWORD now = GetFileAttributesW(path.c_str());
-                    Frame child;
-                    child.path = path;
-                    if (now == INVALID_FILE_ATTRIBUTES) {
-                        if (!gone())
-                            result.failed = true;
-                    } else if ((now & FILE_ATTRIBUTE_REPARSE_POINT) || !(now & FILE_ATTRIBUTE_DIRECTORY)) {
-                        if (!removeLink(path, now))
-                            result.failed = true;
-                    } else if (listFolder(path, child.entries)) {
-                        frames.push_back(std::move(child));
-                        continue;
+            const std::wstring path = child(top.path, entry.name);
+            const std::wstring name = child(top.name, entry.name);
+            const auto here = [&] { return shown(folder, rootPath, path); };
+            const bool listedAsFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                                        !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            bool entered = false;
+            if (listedAsFolder && (entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+                result.fail(here(), "a hidden folder is not entered");
+            } else {
+                if (listedAsFolder)
+                    runBeforeEnterHook(here());
+                Handle handle = openEntry(path, listedAsFolder);
+                FILE_ATTRIBUTE_TAG_INFO tag{};
+                if (!handle.valid()) {
+                    if (!vanished(GetLastError()))
+                        result.fail(here(), systemMessage(GetLastError()));
+                } else if (!GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag,
+                                                         sizeof tag)) {
+                    result.fail(here(), systemMessage(GetLastError()));
+                } else if (volumeOf(handle.get()) != rootVolume || !samePath(nameOf(handle.get()), name)) {
+                    // The handle leads elsewhere: a link the system could only follow
+                    // (Wine opens a Unix link's target), so deleting would reach outside.
+                    result.fail(here(), "a link that cannot be removed without following it");
+                } else if (!samePath(nameOf(top.handle.get()), top.name)) {
+                    result.fail(shown(folder, rootPath, top.path),
+                                "the folder was moved while it was cleared");
+                    break;
+                } else if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    // A link or junction (perhaps swapped in after the listing) goes as a link.
+                    if (!deleteThrough(handle.get()))
+                        result.fail(here(), systemMessage(GetLastError()));
+                } else if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    Frame inner;
+                    inner.path = path;
+                    inner.name = name;
+                    if (!listedAsFolder) {
+                        result.fail(here(), "replaced by a folder while the walk ran");
+                    } else if (listFolder(handle.get(), inner.entries)) {
+                        inner.handle = std::move(handle);
+                        frames.push_back(std::move(inner));
+                        entered = true;
                     } else {
-                        result.failed = true;
+                        result.fail(here(), systemMessage(GetLastError()));
                     }
+                } else if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+                    result.fail(here(), "the file is read-only");
+                } else if (!deleteThrough(handle.get())) {
+                    result.fail(here(), systemMessage(GetLastError()));
                 }
-            } else if (!DeleteFileW(path.c_str()) && !gone()) {
-                result.failed = true;  // in use, or read-only
             }
+            if (entered)
+                continue;
         }
         if (progress && !progress()) {
             result.cancelled = true;

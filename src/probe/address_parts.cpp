@@ -58,9 +58,11 @@ Endpoint endpointOf(std::string_view address)
     }
     if (isIPv6Literal(address))
         return {std::string(address), kDefaultPort};
-    const int port = SplitPort(address);
-    if (port == -1)
+    // No colon: the default port. A port written as "-1" is as bad as any
+    // other outside 1-65535, not a missing one.
+    if (address.rfind(':') == std::string_view::npos)
         return {std::string(address), kDefaultPort};
+    const int port = SplitPort(address);
     return {SplitHost(address), checkedPort(address.substr(address.rfind(':') + 1), port)};
 }
 

@@ -114,7 +114,18 @@ void IniFile::refresh() const
     const files::FileIdentity now = files::identifyFile(path_);
     if (loaded_ && now == stamp_)
         return;
-    parse(files::readWholeFile(path_));
+    // Only a missing file reads as empty. A file that is there but cannot be
+    // read (no permission, held by another program, a FIFO) is never taken for
+    // an empty list: it would be overwritten with one by the next write.
+    std::optional<std::string> bytes;
+    try {
+        bytes = files::readRegularFile(path_);
+        readError_.clear();
+    } catch (const std::system_error& error) {
+        readError_ = error.code().message();
+    }
+    parse(bytes.value_or(std::string()));
+    loaded_ = readError_.empty();
     stamp_ = now;
 }
 
@@ -314,7 +325,20 @@ void IniFile::EraseSection(std::string_view section)
 void IniFile::beginChange()
 {
     refresh();
+    if (!readError_.empty())
+        throw WriteError(writeErrorMessage(), readError_);
     dirty_ = true;
+}
+
+std::string IniFile::writeErrorMessage() const
+{
+    return "Unable to write to " + text::textFromPath(fs::absolute(path_));
+}
+
+const std::string& IniFile::readError() const
+{
+    refresh();
+    return readError_;
 }
 
 void IniFile::endChange()
@@ -341,8 +365,7 @@ void IniFile::writeOut()
         // The file keeps its previous content, and so does the store.
         dirty_ = false;
         loaded_ = false;
-        throw WriteError("Unable to write to " + text::textFromPath(fs::absolute(path_)),
-                         error.code().message());
+        throw WriteError(writeErrorMessage(), error.code().message());
     }
     dirty_ = false;
     // The store now holds exactly what the file holds.

@@ -45,6 +45,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Why the file could not be read; empty when it was read or is missing.
+    // While it is set, the store reads as empty and every write refuses with
+    // WriteError, so the file is left as it is.
+    const std::string& readError() const;
+
     std::string ReadString(std::string_view section, std::string_view key) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
@@ -90,6 +95,7 @@ private:
     };
 
     void refresh() const;
+    std::string writeErrorMessage() const;
     void parse(std::string bytes) const;
     void beginChange();
     void endChange();
@@ -108,7 +114,8 @@ private:
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
     mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
-    mutable files::FileIdentity stamp_;               // of the file as last read or written
+    mutable files::FileIdentity stamp_;         // of the file as last read or written
+    mutable std::string readError_;
     mutable bool loaded_ = false;
     int updateDepth_ = 0;
     bool dirty_ = false;

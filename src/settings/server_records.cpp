@@ -55,4 +55,9 @@ std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server)
     return server.altPath.empty() ? store.ReadString(kMainSection, "wowpath") : server.altPath;
 }
 
+std::string WineProgram(const IniFile& store)
+{
+    return store.ReadString(kMainSection, "Wine");
+}
+
 }  // namespace kovrel::settings

@@ -39,4 +39,8 @@ void EraseServer(IniFile& store, std::string_view name);
 // path when set, else the "wowpath" setting.
 std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server);
 
+// The Wine that starts Windows programs on Linux: the "Wine" setting of
+// section "main", a path or a name on PATH; empty when unset.
+std::string WineProgram(const IniFile& store);
+
 }  // namespace kovrel::settings

@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -85,7 +86,12 @@ fs::path defaultSettingsFile()
 #ifdef _WIN32
     places.home = environment("USERPROFILE");
 #else
+    // Without HOME (a service, a stripped environment) the password database
+    // knows the home, rather than the current folder.
     places.home = environment("HOME");
+    if (places.home.empty())
+        if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+            places.home = entry->pw_dir;
 #endif
     places.executableFolderWritable = canCreateFilesIn(places.executableFolder);
     const fs::path file = settingsFileFor(places);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,16 @@ namespace kovrel::text {
 
 std::filesystem::path pathFromText(std::string_view text);
 std::string textFromPath(const std::filesystem::path& path);
+
+// The path as text only when the text names exactly this path: nullopt when
+// a character of it is missing from the code page (a Czech or Japanese name
+// under a Western one), where textFromPath would put '?' in its place. A path
+// picked or typed is checked with it before it goes into the settings.
+std::optional<std::string> textFromPathExactly(const std::filesystem::path& path);
+
+inline bool representable(const std::filesystem::path& path)
+{
+    return textFromPathExactly(path).has_value();
+}
 
 }  // namespace kovrel::text

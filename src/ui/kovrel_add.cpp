@@ -68,6 +68,19 @@ void TAddForm::btnsetaltpathClick()
         setWholeText(*ui->AltPathPath, *file);
 }
 
+void TAddForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Each opening starts in the first box that takes text: the name when
+    // adding, the address when editing (the name is fixed then).
+    for (QLineEdit* box : {ui->ServNameEdit, ui->ServAddrEdit, ui->ServPopEdit}) {
+        if (box->isEnabled()) {
+            box->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 void TAddForm::keyPressEvent(QKeyEvent* event)
 {
     // No button is the cancel button: Escape leaves the dialog open.

@@ -6,6 +6,7 @@
 #include "launch/play_server.h"
 #include "options_menu.h"
 #include "probe_controller.h"
+#include "text/path_text.h"
 #include "ui_kovrel_add.h"
 #include "ui_kovrel_main.h"
 
@@ -264,9 +265,18 @@ void TMainForm::UpdateDetails()
         ui->alt->setText(server_.altPath.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
     }
     // Shortened to the label's own width, so the file name stays in view.
-    const QString path = fromLocal(store_->ReadString("main", "wowpath"));
+    const std::string pathBytes = store_->ReadString("main", "wowpath");
+    const QString path = fromLocal(pathBytes);
     ui->wowcesta->setText(shortenPath(path, QFontMetrics(ui->wowcesta->font()), ui->wowcesta->width()));
-    ui->wowcesta->setToolTip(path);
+    // The client's version and bitness under the path: read once per path
+    // (a few bounded reads of the executable's headers).
+    if (pathBytes != describedPath_) {
+        describedPath_ = pathBytes;
+        clientDescription_ =
+            pathBytes.empty() ? QString() : fromLocal(launch::describeClient(text::pathFromText(pathBytes)));
+    }
+    ui->wowcesta->setToolTip(clientDescription_.isEmpty() ? path
+                                                          : path + QLatin1Char('\n') + clientDescription_);
 }
 
 QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)
@@ -349,9 +359,22 @@ void TMainForm::applyLayout(bool expanded)
 
 void TMainForm::playbtnClick()
 {
-    const auto outcome = launch::playServer(*store_, server_);
+    auto outcome = launch::playServer(*store_, server_);
+    if (outcome.result == launch::PlayResult::ClientRunning) {
+        // A running client rewrites its configuration when it exits, which
+        // would undo the change; the player decides.
+        const Message question{QString::fromUtf8(kApplicationTitle),
+                               fromLocal(outcome.gameExecutable) +
+                                   QStringLiteral(" is running. It rewrites WTF/Config.wtf when it exits, "
+                                                  "which undoes the server change. Play anyway?"),
+                               MessageIcon::Question, MessageButtons::YesNo};
+        if (dialogs().showMessage(this, question) != MessageAnswer::Yes)
+            return;
+        outcome = launch::playServer(*store_, server_, true);
+    }
     switch (outcome.result) {
     case launch::PlayResult::NothingToPlay:
+    case launch::PlayResult::ClientRunning:
         break;
     case launch::PlayResult::GameMissing:
         showSimpleMessage(this, fromLocal(outcome.gameExecutable) + QStringLiteral(" does not exist!"));
@@ -369,13 +392,19 @@ void TMainForm::playbtnClick()
     }
 }
 
-void TMainForm::saveServerFromDialog(const std::string& name)
+void TMainForm::saveServerFromDialog(const std::string& name, const settings::TWoWServer& before)
 {
     auto& dialog = addForm_().controls();
-    settings::SaveServer(*store_, name, toLocal(dialog.ServAddrEdit->text()),
-                         toLocal(dialog.ServPopEdit->text()),
-                         dialog.ChPreloader->isChecked() ? toLocal(dialog.PrelPath->text()) : std::string(),
-                         dialog.ChAltPath->isChecked() ? toLocal(dialog.AltPathPath->text()) : std::string());
+    // A field left as it was keeps its bytes, even those that are no valid text
+    // in the system's encoding and were shown with replacement characters.
+    const auto field = [](const QLineEdit& box, const std::string& bytes) {
+        return box.text() == fromLocal(bytes) ? bytes : toLocal(box.text());
+    };
+    settings::SaveServer(
+        *store_, name, field(*dialog.ServAddrEdit, before.address),
+        field(*dialog.ServPopEdit, before.comments),
+        dialog.ChPreloader->isChecked() ? field(*dialog.PrelPath, before.preloader) : std::string(),
+        dialog.ChAltPath->isChecked() ? field(*dialog.AltPathPath, before.altPath) : std::string());
 }
 
 void TMainForm::showSavedServer(const std::string& name)
@@ -410,7 +439,7 @@ void TMainForm::addbtnClick()
     dialog.btnadd->setText(QStringLiteral("&Add"));
     if (dialogs().runModal(addForm) == QDialog::Accepted) {
         const std::string name = toLocal(dialog.ServNameEdit->text());
-        saveServerFromDialog(name);
+        saveServerFromDialog(name, settings::TWoWServer{});
         showSavedServer(name);
     }
     ServerListClick();
@@ -439,7 +468,7 @@ void TMainForm::editbtnClick()
         const std::string name = server_.name;
         settings::IniFile::Update update(*store_);
         settings::EraseServer(*store_, name);
-        saveServerFromDialog(name);
+        saveServerFromDialog(name, server_);
         update.commit();
         showSavedServer(name);
     }

@@ -71,7 +71,7 @@ private:
     void downbtnClick();
     void optbtnClick();
 
-    void saveServerFromDialog(const std::string& name);
+    void saveServerFromDialog(const std::string& name, const settings::TWoWServer& before);
     void showSavedServer(const std::string& name);
     void applyLayout(bool expanded);
     bool hasSelection() const;
@@ -83,6 +83,8 @@ private:
     std::filesystem::path settingsPath_;
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;
+    std::string describedPath_;  // the game path clientDescription_ was read for
+    QString clientDescription_;  // "World of Warcraft 3.3.5.12340, 32-bit", or empty
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
     ProbeController* probes_ = nullptr;

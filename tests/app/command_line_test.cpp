@@ -1,14 +1,18 @@
 // The command line, through real processes of the built program, with no
 // display: listing, playing, usage errors, and where the settings are found.
+#include "client/pe_builder.h"
 #include "settings/settings_location.h"
 #include "support/process_fixture.h"
+#include "support/running_program.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -170,6 +174,51 @@ TEST(CommandLine, AFailedStartIsReported)
         << "written before the start was refused";
 }
 
+// Refusals found before anything is written: a 32-bit game for a Wine without
+// its 32-bit part, and a game that is running (it would rewrite Config.wtf).
+TEST(CommandLine, PlayRefusesBeforeWriting)
+{
+    const struct {
+        const char* name;
+        bool running;
+        std::string err;  // "<game>" stands for the game's path
+    } cases[] = {
+        {"a 32-bit game without Wine's 32-bit part", false,
+         "Unable to execute WoW or preloader/C-D.\n"
+         "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386\n"},
+        {"a running game", true,
+         "kovrel: <game> is running; it rewrites WTF/Config.wtf when it exits. Close it first.\n"},
+    };
+    for (const auto& c : cases) {
+        Installation install;
+        writeBytes(install.game, kovrel::testing::buildPe().bytes);
+        const fs::path wine = install.folder / "usr" / "bin" / "wine";
+        writeRecordingScript(wine, install.folder / "debian-wine.marker");
+        writeBytes(install.folder / "usr" / "lib" / "wine" / "wine64", std::string("\x7f") + "ELF\x02");
+        if (c.running)
+            writeBytes(install.folder / "usr" / "lib" / "wine" / "wine", std::string("\x7f") + "ELF\x01");
+        writeBytes(install.settings, "[main]\r\nwowpath=" + install.game.string() + "\r\nWine=" +
+                                         wine.string() + "\r\n[Realm]\r\nAddress=127.0.0.1:3724\r\n");
+        std::optional<RunningProgram> game;
+        if (c.running) {
+            RunningProgramOptions options;
+            options.name = install.game.string();
+            game.emplace(options);
+            ASSERT_TRUE(game->started()) << c.name;
+        }
+
+        const Result played = install.kovrel({"--play", "Realm"});
+
+        std::string err = c.err;
+        if (const auto at = err.find("<game>"); at != std::string::npos)
+            err.replace(at, 6, install.game.string());
+        EXPECT_EQ(played.status, 1) << c.name;
+        EXPECT_EQ(played.err, err) << c.name;
+        EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf")) << c.name;
+        EXPECT_FALSE(fs::exists(install.folder / "debian-wine.marker")) << c.name;
+    }
+}
+
 TEST(CommandLine, UsageHelpAndVersion)
 {
     const struct {
@@ -262,6 +311,93 @@ TEST(SettingsLocation, AnInstalledProgramKeepsItsSettingsInTheUsersConfiguration
     listed = run(prefix / "bin" / "kovrel", {"--list"},
                  {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (folder / "xdg").string()}});
     EXPECT_EQ(listed.out, "Portable\n");
+}
+
+// A settings file that is there but cannot be read is an error, never an
+// empty list; the file stays as it was.
+TEST(CommandLine, ASettingsFileThatCannotBeReadIsAnError)
+{
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path&)> make;  // returns the settings path to name
+        std::string reason;
+    } cases[] = {
+        {"a folder",
+         [](const fs::path& folder) {
+             fs::create_directories(folder / "kovrel.ini");
+             return folder / "kovrel.ini";
+         },
+         "not a regular file"},
+        {"a FIFO",
+         [](const fs::path& folder) {
+             ::mkfifo((folder / "kovrel.ini").c_str(), 0644);
+             return folder / "kovrel.ini";
+         },
+         "not a regular file"},
+        {"a device", [](const fs::path&) { return fs::path("/dev/zero"); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const fs::path settings = c.make(folder.path());
+        for (const char* option : {"--list", "--play"}) {
+            std::vector<std::string> arguments{"--settings", settings.string(), option};
+            if (std::string(option) == "--play")
+                arguments.push_back("Realm");
+            const Result result = run(kKovrel, arguments);
+            EXPECT_EQ(result.status, 1) << c.name << " " << option;
+            EXPECT_EQ(result.out, "") << c.name;
+            EXPECT_EQ(result.err, "kovrel: cannot read " + settings.string() + ": " + c.reason + "\n")
+                << c.name << " " << option;
+        }
+    }
+
+    // Unreadable for the player, who runs Kovrel as an ordinary user.
+    Installation install;
+    fs::permissions(install.folder.path(), fs::perms::all);
+    fs::permissions(install.settings, fs::perms::none);
+    const std::string before = [&] {
+        fs::permissions(install.settings, fs::perms::owner_read);
+        std::string bytes = readBytes(install.settings);
+        fs::permissions(install.settings, fs::perms::none);
+        return bytes;
+    }();
+    const Result listed =
+        run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kKovrel.string(),
+                                 "--settings", install.settings.string(), "--list"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.err, "kovrel: cannot read " + install.settings.string() + ": Permission denied\n");
+    fs::permissions(install.settings, fs::perms::owner_read);
+    EXPECT_EQ(readBytes(install.settings), before);
+}
+
+// Names and paths are bytes: a server or a settings file whose name is not
+// valid UTF-8 can still be named.
+TEST(CommandLine, NamesAndPathsAreTakenAsBytes)
+{
+    Installation install;
+    const fs::path settings = install.folder / "n\xe1stroje.ini";
+    writeBytes(settings,
+               "[main]\r\nwowpath=" + install.game.string() + "\r\n[Sv\xe9t]\r\nAddress=127.0.0.9\r\n");
+    const Result listed = run(kKovrel, {"--settings", settings.string(), "--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Sv\xe9t\n");
+    const Result played = run(kKovrel, {"--settings=" + settings.string(), "--play", "sv\xe9T"},
+                              {{"PATH", std::getenv("PATH")}});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(readBytes(install.game.parent_path() / "realmlist.wtf"), "set realmlist 127.0.0.9");
+}
+
+// Past a file size limit the write fails with its reason; the program is not killed.
+TEST(CommandLine, AFileSizeLimitIsAnErrorNotADeath)
+{
+    Installation install;
+    const Result played = run(
+        "/usr/bin/prlimit",
+        {"--fsize=4", kKovrel.string(), "--settings", install.settings.string(), "--play", "Second realm"},
+        {{"PATH", std::getenv("PATH")}});
+    EXPECT_EQ(played.status, 1) << played.err;
+    EXPECT_EQ(played.err, "Unable to write " + (install.game.parent_path() / "realmlist.wtf").string() +
+                              ": File too large\n");
 }
 
 }  // namespace

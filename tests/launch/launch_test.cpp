@@ -45,9 +45,9 @@ TEST(Realmlist, ALinkedFileStaysALink)
     TempFolder folder;
     writeBytes(folder / "shared" / "realmlist.wtf", "set realmlist old");
     if (!makeLink(folder / "shared" / "realmlist.wtf", folder / "realmlist.wtf"))
-        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+        GTEST_SKIP() << "links to files cannot be made here (Windows without the privilege)";
     writeRealmlist(folder / "realmlist.wtf", "new");
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "realmlist.wtf")));
+    EXPECT_TRUE(linksTo(folder / "realmlist.wtf", folder / "shared" / "realmlist.wtf"));
     EXPECT_EQ(readBytes(folder / "shared" / "realmlist.wtf"), "set realmlist new");
 }
 
@@ -59,7 +59,7 @@ TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
 #ifdef _WIN32
     const std::pair<fs::path, std::string> cases[] = {
         {folder / "realmlist.wtf", "not a regular file"},
-        {folder / "missing" / "realmlist.wtf", "No such file or directory"},
+        {folder / "missing" / "realmlist.wtf", std::system_category().message(ERROR_PATH_NOT_FOUND)},
     };
 #else
     // A FIFO nobody reads would block an ordinary open for ever; one that is

@@ -1,7 +1,10 @@
 // Playing a server on the clients players run: the root realmlist, the locale
 // realmlists and Config.wtf of the newer clients, and the Wine prefix.
+#include "client/pe_builder.h"
 #include "launch/play_server.h"
 #include "support/process_fixture.h"
+#include "support/running_program.h"
+#include "support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@ namespace fs = std::filesystem;
 using namespace kovrel::launch;
 using namespace kovrel::settings;
 using namespace kovrel::testing;
+using kovrel::testing::PeOptions;
 
 namespace {
 
@@ -102,11 +106,8 @@ const LayoutCase kLayouts[] = {
      [](const fs::path& game) {
          writeBytes(game / "shared" / "realmlist.wtf", "set realmlist old");
          fs::create_directories(game / "Data" / "enGB");
-         if (!makeLink(game / "shared" / "realmlist.wtf", game / "Data" / "enGB" / "realmlist.wtf")) {
-             // Where no link can be made the locale realmlist is an ordinary file.
-             fs::remove_all(game / "Data");
-             writeBytes(game / "shared" / "realmlist.wtf", kWritten);
-         }
+         if (!makeLink(game / "shared" / "realmlist.wtf", game / "Data" / "enGB" / "realmlist.wtf"))
+             GTEST_SKIP() << "links to files cannot be made here (Windows without the privilege)";
      },
      kAddress,
      PlayResult::Started,
@@ -165,6 +166,8 @@ TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
     Client client;
     client.makeGame();
     c.layout(client.game);
+    if (IsSkipped())
+        return;
 
     const PlayOutcome outcome = client.play(c.address);
 
@@ -181,8 +184,9 @@ TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
             << outcome.reason;
         EXPECT_FALSE(fs::exists(client.startMarker())) << "something was started";
     }
-    if (std::string(c.name) == "LinkedLocaleRealmlist" && fs::exists(client.game / "Data" / "enGB")) {
-        EXPECT_TRUE(fs::is_symlink(client.game / "Data" / "enGB" / "realmlist.wtf"));
+    if (std::string(c.name) == "LinkedLocaleRealmlist") {
+        EXPECT_TRUE(linksTo(client.game / "Data" / "enGB" / "realmlist.wtf",
+                            client.game / "shared" / "realmlist.wtf"));
     }
 }
 
@@ -247,6 +251,251 @@ TEST_P(WinePrefixes, AWindowsGameRunsInThePrefixItIsInstalledIn)
 
 INSTANTIATE_TEST_SUITE_P(Play, WinePrefixes, ::testing::ValuesIn(kPrefixes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which files each client version gets: the game is a PE file carrying the
+// version; Data/enUS is there; Config.wtf as the case has it.
+struct VersionCase {
+    const char* name;
+    std::optional<std::array<std::uint16_t, 4>> version;  // none: a file without a version
+    std::optional<std::string> configBefore;
+    std::vector<std::string> written;        // realmlist files that name the server
+    std::vector<std::string> untouched;      // realmlist files not made
+    std::optional<std::string> configAfter;  // none: no Config.wtf
+};
+
+std::ostream& operator<<(std::ostream& out, const VersionCase& c)
+{
+    return out << c.name;
+}
+
+const std::string kRoot = "realmlist.wtf";
+const std::string kLocale = "Data/enUS/realmlist.wtf";
+const std::string kOtherSettings = "SET gxResolution \"1024x768\"\r\nSET accountName \"x\"\r\n";
+
+const VersionCase kVersions[] = {
+    {"Classic1121",
+     std::array<std::uint16_t, 4>{1, 12, 1, 5875},
+     kConfigCrLf,
+     {kRoot},
+     {kLocale},
+     kConfigCrLf},
+    {"BurningCrusade243",
+     std::array<std::uint16_t, 4>{2, 4, 3, 8606},
+     std::nullopt,
+     {kRoot},
+     {kLocale},
+     std::nullopt},
+    {"Wrath335UpdatesItsLine",
+     std::array<std::uint16_t, 4>{3, 3, 5, 12340},
+     kConfigCrLf,
+     {kRoot, kLocale},
+     {},
+     "SET gxResolution \"1024x768\"\r\nSET realmList \"127.0.0.1:3724\"\r\nSET accountName \"x\"\r\n"},
+    {"Cataclysm434AddsNoLine",
+     std::array<std::uint16_t, 4>{4, 3, 4, 15595},
+     kOtherSettings,
+     {kRoot, kLocale},
+     {},
+     kOtherSettings},
+    {"Mists503MakesNoConfig",
+     std::array<std::uint16_t, 4>{5, 0, 3, 15882},
+     std::nullopt,
+     {kRoot, kLocale},
+     {},
+     std::nullopt},
+    {"Mists504MakesConfig",
+     std::array<std::uint16_t, 4>{5, 0, 4, 16016},
+     std::nullopt,
+     {kRoot, kLocale},
+     {},
+     "SET realmList \"127.0.0.1:3724\"\r\n"},
+    {"Mists548AddsTheLine",
+     std::array<std::uint16_t, 4>{5, 4, 8, 18414},
+     kOtherSettings,
+     {kRoot, kLocale},
+     {},
+     kOtherSettings + "SET realmList \"127.0.0.1:3724\"\r\n"},
+    {"Mists548AddsInTheFilesLineEnds",
+     std::array<std::uint16_t, 4>{5, 4, 8, 18414},
+     "SET a \"1\"\nSET b \"2\"",
+     {kRoot, kLocale},
+     {},
+     "SET a \"1\"\nSET b \"2\"\nSET realmList \"127.0.0.1:3724\"\n"},
+    {"Mists548FileWithoutLineEnd",
+     std::array<std::uint16_t, 4>{5, 4, 8, 18414},
+     "SET a \"1\"",
+     {kRoot, kLocale},
+     {},
+     "SET a \"1\"\r\nSET realmList \"127.0.0.1:3724\"\r\n"},
+    {"Draenor602AddsPortal",
+     std::array<std::uint16_t, 4>{6, 0, 2, 19034},
+     kConfigCrLf,
+     {kRoot, kLocale},
+     {},
+     "SET gxResolution \"1024x768\"\r\nSET realmList \"127.0.0.1:3724\"\r\nSET accountName \"x\"\r\n"
+     "SET portal \"127.0.0.1:3724\"\r\n"},
+    {"Legion735SetsBoth",
+     std::array<std::uint16_t, 4>{7, 3, 5, 26972},
+     "SET portal \"eu\"\nSET realmList eu.old\n",
+     {kRoot, kLocale},
+     {},
+     "SET portal \"127.0.0.1:3724\"\nSET realmList \"127.0.0.1:3724\"\n"},
+    {"UnknownVersionKeepsTheOldRules", std::nullopt, kOtherSettings, {kRoot, kLocale}, {}, kOtherSettings},
+};
+
+class ClientVersions : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(ClientVersions, WriteExactlyTheFilesTheClientReads)
+{
+    const VersionCase& c = GetParam();
+    Client client;
+    PeOptions pe;
+    pe.machine = 0x8664;  // 64-bit, so no Wine's 32-bit part is asked for
+    pe.pe32Plus = true;
+    if (c.version)
+        pe.fileVersion = *c.version;
+    else
+        pe.resources = PeOptions::Resources::withoutVersion;
+    writeBytes(client.game / "Wow.exe", buildPe(pe).bytes);
+    fs::create_directories(client.game / "Data" / "enUS");
+    if (c.configBefore)
+        writeBytes(client.game / "WTF" / "Config.wtf", *c.configBefore);
+
+    const PlayOutcome outcome = client.play();
+
+    ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+    for (const auto& file : c.written)
+        EXPECT_EQ(readBytes(client.game / file), kWritten) << file;
+    for (const auto& file : c.untouched)
+        EXPECT_FALSE(fs::exists(client.game / file)) << file;
+    if (c.configAfter)
+        EXPECT_EQ(readBytes(client.game / "WTF" / "Config.wtf"), *c.configAfter);
+    else
+        EXPECT_FALSE(fs::exists(client.game / "WTF")) << "Config.wtf was made";
+    EXPECT_NE(waitForMarker(client.startMarker()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, ClientVersions, ::testing::ValuesIn(kVersions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DescribeClient, NamesTheVersionAndBitness)
+{
+    TempFolder folder;
+    PeOptions wrath;
+    writeBytes(folder / "wrath" / "Wow.exe", buildPe(wrath).bytes);
+    PeOptions legion;
+    legion.machine = 0x8664;
+    legion.pe32Plus = true;
+    legion.fileVersion = {7, 3, 5, 26972};
+    writeBytes(folder / "legion" / "Wow-64.exe", buildPe(legion).bytes);
+    writeBytes(folder / "unknown" / "Wow.exe", "MZ");
+
+    EXPECT_EQ(describeClient(folder / "wrath" / "Wow.exe"), "World of Warcraft 3.3.5.12340, 32-bit");
+    EXPECT_EQ(describeClient(folder / "legion" / "Wow-64.exe"), "World of Warcraft 7.3.5.26972, 64-bit");
+    EXPECT_EQ(describeClient(folder / "unknown" / "Wow.exe"), "");
+    EXPECT_EQ(describeClient(folder / "missing.exe"), "");
+}
+
+// A 32-bit game and a Wine laid out as Debian's, with or without its 32-bit loader.
+TEST(Play, A32BitGameNeedsWinesThirtyTwoBitPart)
+{
+    const std::string elf32 = std::string("\x7f") + "ELF\x01";
+    const std::string elf64 = std::string("\x7f") + "ELF\x02";
+    for (const bool with32Bit : {false, true}) {
+        Client client;
+        writeBytes(client.game / "Wow.exe", buildPe().bytes);
+        writeBytes(client.game / "WTF" / "Config.wtf", kConfigCrLf);
+        const fs::path wine = client.folder / "usr" / "bin" / "wine";
+        writeRecordingScript(wine, client.folder / "debian-wine.marker");
+        writeBytes(client.folder / "usr" / "lib" / "wine" / "wine64", elf64);
+        if (with32Bit)
+            writeBytes(client.folder / "usr" / "lib" / "wine" / "wine", elf32);
+        IniFile store(client.folder / "kovrel.ini");
+        store.WriteString("main", "wowpath", (client.game / "Wow.exe").string());
+        store.WriteString("main", "Wine", wine.string());
+        TWoWServer server;
+        server.address = kAddress;
+
+        const PlayOutcome outcome = playServer(store, server);
+
+        if (with32Bit) {
+            EXPECT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+            EXPECT_NE(waitForMarker(client.folder / "debian-wine.marker"), "");
+            continue;
+        }
+        EXPECT_EQ(outcome.result, PlayResult::StartFailed);
+        EXPECT_EQ(outcome.reason, "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386");
+        EXPECT_FALSE(fs::exists(client.game / "realmlist.wtf"));
+        EXPECT_EQ(readBytes(client.game / "WTF" / "Config.wtf"), kConfigCrLf);
+        EXPECT_FALSE(fs::exists(client.folder / "debian-wine.marker"));
+        EXPECT_FALSE(fs::exists(client.wine.marker()));
+    }
+}
+
+// A running game rewrites Config.wtf when it exits: Play asks first.
+TEST(Play, ARunningGameIsReportedUnlessAllowed)
+{
+    Client client;
+    PeOptions pe;
+    pe.fileVersion = {5, 4, 8, 18414};
+    writeBytes(client.game / "Wow.exe", buildPe(pe).bytes);
+    RunningProgramOptions running;
+    running.name = "Z:" + (client.game / "Wow.exe").string();
+    RunningProgram game(running);
+    ASSERT_TRUE(game.started());
+    IniFile store(client.folder / "kovrel.ini");
+    store.WriteString("main", "wowpath", (client.game / "Wow.exe").string());
+    TWoWServer server;
+    server.address = kAddress;
+
+    PlayOutcome outcome = playServer(store, server);
+    EXPECT_EQ(outcome.result, PlayResult::ClientRunning);
+    EXPECT_FALSE(fs::exists(client.game / "realmlist.wtf"));
+    EXPECT_FALSE(fs::exists(client.game / "WTF"));
+    EXPECT_FALSE(fs::exists(client.wine.marker()));
+
+    outcome = playServer(store, server, true);
+    EXPECT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+    EXPECT_EQ(readBytes(client.game / "WTF" / "Config.wtf"), "SET realmList \"127.0.0.1:3724\"\r\n");
+    EXPECT_NE(waitForMarker(client.wine.marker()), "");
+}
+
+// A Proton prefix reaches umu-run with its prefix and game id, never plain Wine.
+TEST(Play, AProtonPrefixGoesThroughUmuOrNowhere)
+{
+    for (const bool withUmu : {false, true}) {
+        Client client;
+        ScopedEnvironment environment;
+        environment.set("WINEPREFIX", nullptr);
+        environment.set("GAMEID", nullptr);
+        const fs::path prefix = client.folder / "steamapps" / "compatdata" / "2280" / "pfx";
+        writeBytes(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+        const fs::path game = prefix / "drive_c" / "WoW" / "Wow.exe";
+        writeBytes(game, "MZ");
+        const fs::path umuMarker = client.folder / "umu.marker";
+        if (withUmu)
+            writeBytes(client.folder / "bin" / "umu-run",
+                       "#!/bin/sh\n{ printf '%s\\n' \"$@\"; pwd; echo \"WINEPREFIX=$WINEPREFIX\"; "
+                       "echo \"GAMEID=$GAMEID\"; } > '" +
+                           umuMarker.string() + ".tmp'\nmv '" + umuMarker.string() + ".tmp' '" +
+                           umuMarker.string() + "'\n");
+        if (withUmu)
+            fs::permissions(client.folder / "bin" / "umu-run", fs::perms(0755));
+
+        const PlayOutcome outcome = client.play(kAddress, game);
+
+        EXPECT_FALSE(fs::exists(client.wine.marker())) << "plain Wine ran a Proton prefix";
+        if (!withUmu) {
+            EXPECT_EQ(outcome.result, PlayResult::StartFailed);
+            EXPECT_NE(outcome.reason.find("umu-launcher"), std::string::npos) << outcome.reason;
+            EXPECT_FALSE(fs::exists(game.parent_path() / "realmlist.wtf"));
+            continue;
+        }
+        ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+        EXPECT_EQ(waitForMarker(umuMarker), game.string() + "\n" + game.parent_path().string() +
+                                                "\nWINEPREFIX=" + prefix.string() + "\nGAMEID=umu-2280\n");
+    }
+}
 
 #endif
 

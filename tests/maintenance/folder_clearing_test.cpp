@@ -105,11 +105,14 @@ TEST(FolderClearing, ReadOnlyFilesAndTheirFoldersStay)
     writeBytes(wtf / "group-writable.wtf", "x");
     fs::permissions(wtf / "group-writable.wtf", fs::perms(0460));
 #endif
-    makeLink(wtf / "top-locked.wtf", wtf / "link to a locked file");
+    const bool linkKept =
+        makeLink(wtf / "top-locked.wtf", wtf / "link to a locked file") && !linksRemovable();
 
     EXPECT_TRUE(clearFolderContents(wtf, kGoOn).failed);
-    EXPECT_EQ(remaining(wtf),
-              (std::vector<std::string>{"a", "a/b", "a/b/c", "a/b/c/locked.wtf", "top-locked.wtf"}));
+    std::vector<std::string> kept{"a", "a/b", "a/b/c", "a/b/c/locked.wtf", "top-locked.wtf"};
+    if (linkKept)
+        kept.insert(kept.begin() + 4, "link to a locked file");
+    EXPECT_EQ(remaining(wtf), kept);
 }
 
 TEST(FolderClearing, AnEmptyFolderIsCleared)
@@ -129,16 +132,25 @@ TEST(FolderClearing, LinksAreRemovedNeverFollowed)
     const auto wtf = game / "WTF";
     fs::create_directories(wtf / "Account");
     if (!makeLink(game / "outside", wtf / "Account" / "link-to-folder"))
-        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
-    makeLink(game / "outside-file", wtf / "link-to-file");
+        GTEST_SKIP() << "links cannot be made here (Windows without a junction or the privilege)";
+    const bool fileLinked = makeLink(game / "outside-file", wtf / "link-to-file");
     std::error_code ec;
     fs::create_symlink(game / "nowhere", wtf / "dangling", ec);
 
-    EXPECT_FALSE(clearFolderContents(wtf, kGoOn).failed);
-    EXPECT_TRUE(remaining(wtf).empty());
+    const ClearResult result = clearFolderContents(wtf, kGoOn);
     EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
     EXPECT_EQ(readBytes(game / "outside" / "sub" / "canary"), "alive");
     EXPECT_EQ(readBytes(game / "outside-file"), "alive");
+    if (linksRemovable()) {
+        EXPECT_FALSE(result.failed);
+        EXPECT_TRUE(remaining(wtf).empty());
+    } else {
+        // Kept and named, as no call here removes a link without its target.
+        EXPECT_EQ(result.failures, fileLinked ? 3u : 2u);  // the links, and the folder holding one
+        EXPECT_EQ(result.firstReason, "a link that cannot be removed without following it");
+        EXPECT_TRUE(fs::exists(wtf / "Account" / "link-to-folder"));
+        EXPECT_EQ(fs::exists(wtf / "link-to-file"), fileLinked);
+    }
 }
 
 TEST(FolderClearing, ALinkedTargetFolderHasItsContentsClearedAndStaysALink)
@@ -146,9 +158,9 @@ TEST(FolderClearing, ALinkedTargetFolderHasItsContentsClearedAndStaysALink)
     TempFolder game;
     writeBytes(game / "other disk" / "shots" / "shot1.jpg", "x");
     if (!makeLink(game / "other disk" / "shots", game / "Screenshots"))
-        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+        GTEST_SKIP() << "links cannot be made here (Windows without a junction or the privilege)";
     EXPECT_FALSE(clearFolderContents(game / "Screenshots", kGoOn).failed);
-    EXPECT_TRUE(fs::is_symlink(game / "Screenshots"));
+    EXPECT_TRUE(isLink(game / "Screenshots"));
     EXPECT_TRUE(fs::is_directory(game / "other disk" / "shots"));
     EXPECT_TRUE(remaining(game / "other disk" / "shots").empty());
 }
@@ -198,21 +210,27 @@ TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
     writeBytes(wdb / "sub" / "file", "x");
     writeBytes(wdb / "later" / "file", "x");
     if (!makeLink(game / "outside", game / "probe-link"))
-        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+        GTEST_SKIP() << "links cannot be made here (Windows without a junction or the privilege)";
     int swaps = 0;
     setBeforeEnterHook([&](const fs::path& folder) {
         if (folder.filename() == "sub") {
             fs::remove_all(folder);
-            makeLink(game / "outside", folder);
-            ++swaps;
+            if (makeLink(game / "outside", folder))
+                ++swaps;
         }
     });
     const ClearResult result = clearFolderContents(wdb, kGoOn);
     setBeforeEnterHook({});
     EXPECT_EQ(swaps, 1);
-    EXPECT_FALSE(result.failed);
-    EXPECT_TRUE(remaining(wdb).empty());
     EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
+    if (linksRemovable()) {
+        EXPECT_FALSE(result.failed);
+        EXPECT_TRUE(remaining(wdb).empty());
+    } else {
+        EXPECT_EQ(result.failures, 1u);
+        EXPECT_EQ(result.firstFailure, wdb / "sub");
+        EXPECT_EQ(result.firstReason, "a link that cannot be removed without following it");
+    }
 }
 
 TEST(FolderClearing, EntriesThatVanishMeanwhileCountAsDone)
@@ -223,10 +241,12 @@ TEST(FolderClearing, EntriesThatVanishMeanwhileCountAsDone)
         writeBytes(wdb / ("f" + std::to_string(i)), "x");
     fs::create_directories(wdb / "d1" / "inner");
     fs::create_directories(wdb / "d2" / "inner");
-    // Another program empties the folder as soon as the walk has begun.
+    // Another program empties the folder as far as it can as soon as the walk
+    // has begun (Wine refuses to remove a folder the walk holds open).
     const ClearResult result = clearFolderContents(wdb, [&] {
+        std::error_code ec;
         for (const auto& entry : fs::directory_iterator(wdb))
-            fs::remove_all(entry.path());
+            fs::remove_all(entry.path(), ec);
         return true;
     });
     EXPECT_FALSE(result.failed);
@@ -254,7 +274,8 @@ TEST(FolderClearing, ATreeDeeperThan260CharactersIsCleared)
         CloseHandle(file);
     }
     ASSERT_GT(deep.size(), 1000u);
-    EXPECT_FALSE(clearFolderContents(wdb, kGoOn).failed);
+    const ClearResult result = clearFolderContents(wdb, kGoOn);
+    EXPECT_FALSE(result.failed) << result.firstFailure << ": " << result.firstReason;
     EXPECT_TRUE(fs::is_empty(wdb));
 }
 

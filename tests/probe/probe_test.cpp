@@ -63,8 +63,6 @@ private slots:
                               << "127.0.0.10" << 80;
         QTest::newRow("several colons") << "a:b:80"
                                         << "a:b" << 80;
-        QTest::newRow("minus one means none") << "realm:-1"
-                                              << "realm:-1" << 3724;
         QTest::newRow("highest port") << "realm:65535"
                                       << "realm" << 65535;
         QTest::newRow("bracketed IPv6 with port") << "[::1]:80"
@@ -157,6 +155,7 @@ private slots:
         QTest::newRow("port 65536 + 80") << "127.0.0.1:65616";
         QTest::newRow("port 0") << "127.0.0.1:0";
         QTest::newRow("negative port") << "127.0.0.1:-2";
+        QTest::newRow("port -1") << "127.0.0.1:-1";
         QTest::newRow("bracketed IPv6, port out of range") << "[::1]:70000";
     }
 

@@ -3,6 +3,7 @@
 #include "support/file_size_limit.h"
 #include "support/platform.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 #include "text/integer_text.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,36 @@ TEST(Store, ListServerNamesDropsOnlyTheFirstMain)
 TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no file size limit to stand in for a full disk";
+    // Another program holding the file without sharing it stands in for a full disk.
+    TempFolder folder;
+    const auto path = folder / "kovrel.ini";
+    const std::string before = "[main]\r\nwowpath=kept\r\n";
+    writeBytes(path, before);
+    IniFile store(path);
+    HANDLE holder =
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string message;
+    std::string reason;
+    try {
+        SaveServer(store, "Realm", std::string(200, 'a'), "", "", "");
+    } catch (const WriteError& error) {
+        message = error.what();
+        reason = error.reason();
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(message, "Unable to write to " + path.string());
+    // Windows names the sharing; Wine's ReplaceFileW says access is denied.
+    const std::vector<std::string> reasons{std::system_category().message(ERROR_SHARING_VIOLATION),
+                                           std::system_category().message(ERROR_UNABLE_TO_REMOVE_REPLACED),
+                                           std::system_category().message(ERROR_ACCESS_DENIED),
+                                           std::make_error_code(std::errc::permission_denied).message()};
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), reason), reasons.end()) << reason;
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+    store.WriteString("main", "FullInfo", "1");
+    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=kept\r\nFullInfo=1\r\n");
 #else
     TempFolder folder;
     const auto path = folder / "kovrel.ini";
@@ -381,7 +411,7 @@ TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
     writeBytes(target, "[main]\r\nwowpath=\r\n");
 #ifdef _WIN32
     if (!kovrel::testing::makeLink(target, folder / "kovrel.ini"))
-        GTEST_SKIP() << "links cannot be made here (Wine, or Windows without the privilege)";
+        GTEST_SKIP() << "links to files cannot be made here (Windows without the privilege)";
     const fs::perms kept = fs::status(target).permissions();
 #else
     fs::permissions(target, fs::perms(0640));
@@ -392,10 +422,14 @@ TEST(Store, ALinkedFileKeepsItsLinkAndTheTargetsPermissions)
     IniFile store(folder / "kovrel.ini");
     store.WriteString("main", "wowpath", "linked");
 
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "kovrel.ini")));
+    EXPECT_TRUE(kovrel::testing::linksTo(folder / "kovrel.ini", target));
     EXPECT_EQ(readBytes(target), "[main]\r\nwowpath=linked\r\n");
     EXPECT_EQ(fs::status(target).permissions(), kept);
 
+#ifdef _WIN32
+    if (kovrel::testing::underWine())
+        return;  // Windows calls under Wine do not see a link that leads nowhere
+#endif
     // A link whose target does not exist yet stays a link too.
     fs::create_symlink(folder / "elsewhere" / "new.ini", folder / "dangling.ini");
     IniFile dangling(folder / "dangling.ini");
@@ -512,5 +546,92 @@ TEST(Store, GameExecutableInUsePrefersTheServersAlternativePath)
     server.altPath = "/other/Wow.exe";
     EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
 }
+
+#ifndef _WIN32
+
+// What the store makes of a settings file it cannot take as it is: only a
+// missing file reads as empty; anything else that cannot be read is left
+// untouched, and so is a file this user may not write.
+struct AccessCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // puts something at the path
+    bool unprivileged;                          // run as an ordinary user
+    std::string readError;                      // what the store says of the read
+    std::string writeReason;                    // the reason of the refused write; empty: written
+};
+
+std::ostream& operator<<(std::ostream& out, const AccessCase& c)
+{
+    return out << c.name;
+}
+
+const std::string kThreeServers =
+    "[main]\r\nwowpath=/games/Wow.exe\r\n[A]\r\nAddress=127.0.0.1\r\n[B]\r\nAddress=127.0.0.2\r\n"
+    "[C]\r\nAddress=127.0.0.3\r\n";
+
+const AccessCase kAccessCases[] = {
+    {"Missing", [](const fs::path&) {}, false, "", ""},
+    {"Unreadable",
+     [](const fs::path& path) {
+         writeBytes(path, kThreeServers);
+         fs::permissions(path, fs::perms::none);
+     },
+     true, "Permission denied", "Permission denied"},
+    {"ReadOnly",
+     [](const fs::path& path) {
+         writeBytes(path, kThreeServers);
+         fs::permissions(path, fs::perms(0444));
+     },
+     true, "", "Permission denied"},
+    {"Folder", [](const fs::path& path) { fs::create_directory(path); }, false, "not a regular file",
+     "not a regular file"},
+    {"Fifo", [](const fs::path& path) { ::mkfifo(path.c_str(), 0644); }, false, "not a regular file",
+     "not a regular file"},
+    {"Device", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, false,
+     "not a regular file", "not a regular file"},
+};
+
+class StoreAccess : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(StoreAccess, OnlyAMissingFileReadsAsEmpty)
+{
+    const AccessCase& c = GetParam();
+    TempFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);  // the ordinary user may make files here
+    const fs::path path = folder / "kovrel.ini";
+    c.make(path);
+    const std::string before = fs::is_regular_file(path) ? readBytes(path) : std::string();
+
+    // The window's start: read the list, then make sure "main" is there.
+    const auto startUp = [&] {
+        IniFile store(path);
+        std::string outcome = store.readError() + "|" + std::to_string(store.ListSections().size()) + "|";
+        try {
+            EnsureMainSection(store);
+            store.WriteBool("main", "FullInfo", true);
+            outcome += "written";
+        } catch (const WriteError& error) {
+            outcome += error.reason();
+        }
+        return outcome;
+    };
+    const std::string outcome = c.unprivileged ? kovrel::testing::asUnprivilegedUser(startUp) : startUp();
+
+    const std::size_t sections = c.readError.empty() && c.unprivileged ? 4 : 0;
+    EXPECT_EQ(outcome, c.readError + "|" + std::to_string(sections) + "|" +
+                           (c.writeReason.empty() ? std::string("written") : c.writeReason));
+    if (!c.writeReason.empty() && fs::is_regular_file(path)) {
+        fs::permissions(path, fs::perms(0644));
+        EXPECT_EQ(readBytes(path), before) << "the file was changed";
+    }
+    std::error_code ec;
+    EXPECT_EQ(fs::is_fifo(fs::symlink_status(path, ec)), std::string(c.name) == "Fifo");
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path, ec)), std::string(c.name) == "Device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreAccess, ::testing::ValuesIn(kAccessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#endif
 
 }  // namespace

@@ -14,7 +14,8 @@
 namespace kovrel::testing {
 
 // Writes an executable script that records its own path and its arguments,
-// one a line, then its parent and its WINEPREFIX, into the marker file.
+// one a line, then its parent, its WINEPREFIX and its working folder, into
+// the marker file.
 inline void writeRecordingScript(const std::filesystem::path& script, const std::filesystem::path& marker)
 {
     writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() +
@@ -23,6 +24,9 @@ inline void writeRecordingScript(const std::filesystem::path& script, const std:
                            marker.string() +
                            ".tmp'\n"
                            "echo \"WINEPREFIX=${WINEPREFIX-<unset>}\" >> '" +
+                           marker.string() +
+                           ".tmp'\n"
+                           "echo \"cwd=$(pwd)\" >> '" +
                            marker.string() +
                            ".tmp'\n"
                            "mv '" +

@@ -1,6 +1,8 @@
 // A fresh folder under the system's temporary directory, removed afterwards.
 #pragma once
 
+#include "support/platform.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,14 +26,24 @@ public:
     }
     ~TempFolder()
     {
+#ifdef _WIN32
+        if (removeUnderWine(path_))
+            return;
+#endif
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    const std::filesystem::path& path() const
+    {
+        return path_;
+    }
+    std::filesystem::path operator/(std::string_view name) const
+    {
+        return path_ / name;
+    }
 
 private:
     std::filesystem::path path_;

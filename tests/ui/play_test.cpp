@@ -1,5 +1,7 @@
+#include "client/pe_builder.h"
 #include "support/main_window_fixture.h"
 #include "support/process_fixture.h"
+#include "support/running_program.h"
 #include "ui/kovrel_application.h"
 
 #include <sys/stat.h>
@@ -144,6 +146,49 @@ private slots:
         QCOMPARE(readBytes(install.path(QStringLiteral("game")) / "realmlist.wtf"),
                  std::string("set realmlist kept\r\n"));
         QVERIFY(program.mainForm->isVisible());
+    }
+
+    void aRunningGameIsPlayedOnlyWhenThePlayerSaysSo()
+    {
+        Installation install;
+        // The game, running: its own program file is the one Play would start.
+        const fs::path game = install.path(QStringLiteral("game/Wow.exe"));
+        fs::create_directories(game.parent_path());
+        fs::copy_file("/bin/sleep", game);
+        install.settings(QStringLiteral("game/Wow.exe"), QString(), QString());
+        RunningProgramOptions options;
+        options.program = game;
+        options.name = game.string();
+        RunningProgram running(options);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+
+        dialogs.answers.push_back(kovrel::ui::MessageAnswer::No);
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages.front().text.contains(QStringLiteral("WTF/Config.wtf")));
+        QVERIFY(!fs::exists(game.parent_path() / "realmlist.wtf"));
+        QVERIFY(program.mainForm->isVisible());
+
+        dialogs.answers.push_back(kovrel::ui::MessageAnswer::Yes);
+        QTest::mouseClick(program.button("playbtn"), Qt::LeftButton);
+        QCOMPARE(readBytes(game.parent_path() / "realmlist.wtf"),
+                 std::string("set realmlist 127.0.0.1:3724"));
+        QVERIFY(!waitForMarker(install.wine.marker()).empty());
+        QTRY_VERIFY(!program.mainForm->isVisible());
+    }
+
+    void thePathsTooltipNamesTheClient()
+    {
+        Installation install;
+        writeBytes(install.path(QStringLiteral("game/Wow.exe")), buildPe().bytes);
+        install.settings(QStringLiteral("game/Wow.exe"), QString(), QString());
+        ProgramUnderTest program(install.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QCOMPARE(program.label("wowcesta")->toolTip(),
+                 QString::fromStdString(install.path(QStringLiteral("game/Wow.exe")).string()) +
+                     QStringLiteral("\nWorld of Warcraft 3.3.5.12340, 32-bit"));
     }
 
     void aFailedStartKeepsTheWindowOpen()

@@ -145,6 +145,58 @@ private slots:
         QVERIFY(!box(dialog, "PrelPath")->isEnabled());
     }
 
+    void eachOpeningStartsInTheFirstBoxThatTakesText()
+    {
+        TempFolder folder;
+        writeBytes(folder / "kovrel.ini", kThree);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QStringList focused;
+        dialogs.modal = [&](QDialog& dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                focused << QStringLiteral("not shown");
+            focused << (dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString());
+            // What a player types goes into that box, and a space ticks no check box.
+            QTest::keyClicks(dialog.focusWidget(), QStringLiteral(" x"));
+            focused << QString::number(check(dialog, "ChPreloader")->isChecked());
+            dialog.hide();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
+        QTest::mouseClick(program.button("editbtn"), Qt::LeftButton);
+        QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
+        QCOMPARE(focused, (QStringList{"ServNameEdit", "0", "ServAddrEdit", "0", "ServNameEdit", "0"}));
+    }
+
+    void fieldsLeftAsTheyWereKeepTheirBytesThroughAnEdit()
+    {
+        TempFolder folder;
+        // Bytes that are no valid UTF-8, as an older tool in another code page wrote them.
+        const std::string stored = "[main]\r\nwowpath=/g/Wow.exe\r\n[Sv\xe9t]\r\nAddress=127.0.0.1:1\r\n"
+                                   "Preloader=/g/p\xf8"
+                                   "ed.exe\r\nAltPath=\r\nComments=\xc8"
+                                   "esk\xfd"
+                                   " server\r\n";
+        writeBytes(folder / "kovrel.ini", stored);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(folder / "kovrel.ini");
+        QVERIFY(program.show());
+        dialogs.modal = [](QDialog& dialog) {
+            box(dialog, "ServAddrEdit")->setText(QStringLiteral("127.0.0.1:2"));
+            QTest::mouseClick(button(dialog, "btnadd"), Qt::LeftButton);
+            return dialog.result();
+        };
+        QTest::mouseClick(program.button("editbtn"), Qt::LeftButton);
+        QCOMPARE(readBytes(folder / "kovrel.ini"),
+                 std::string("[main]\r\nwowpath=/g/Wow.exe\r\n[Sv\xe9t]\r\nAddress=127.0.0.1:2\r\n"
+                             "Preloader=/g/p\xf8"
+                             "ed.exe\r\nAltPath=\r\nComments=\xc8"
+                             "esk\xfd"
+                             " server\r\n"));
+    }
+
     void addingAFirstServerGivesTheDocumentedFile()
     {
         TempFolder folder;

@@ -1,0 +1,34 @@
+// Which Wine starts a Windows program on Linux: the facts that choice rests
+// on, each readable without starting anything.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kovrel::launch {
+
+// Whether the Wine at the path can run 32-bit programs, told by its loaders:
+// for Debian's layout (<bin>/../lib/wine/wine and wine64) whether the 32-bit
+// loader is there; for a runner folder whether <bin>/wine is a 32-bit ELF
+// file, or a 64-bit one beside 32-bit Windows libraries (lib/wine/i386-windows).
+// nullopt when the files do not tell.
+std::optional<bool> wineRuns32BitPrograms(const std::filesystem::path& wine);
+
+// True when the Wine at the path is laid out as Debian's (/usr/bin/wine
+// choosing between /usr/lib/wine/wine and wine64), whose 32-bit part is the
+// wine32:i386 package.
+bool isDebianWine(const std::filesystem::path& wine);
+
+// The Wine runner of the Lutris game the file belongs to: a games/*.yml of
+// Lutris's data folder ($XDG_DATA_HOME/lutris or ~/.local/share/lutris, then
+// the Flatpak's ~/.var/app/net.lutris.Lutris/data/lutris) whose game's prefix
+// holds the file, or whose exe is the file, and which names a runner version
+// installed as <data>/runners/wine/<version>/bin/wine. nullopt otherwise.
+std::optional<std::filesystem::path> lutrisWineFor(const std::filesystem::path& file);
+
+// The Steam application id of a Proton prefix ".../compatdata/<digits>/pfx";
+// nullopt for any other folder.
+std::optional<std::string> protonAppId(const std::filesystem::path& prefix);
+
+}  // namespace kovrel::launch
