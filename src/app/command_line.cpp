@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include "files/file_replace.h"
+#include "kovrel/version.h"
+#include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
@@ -19,8 +21,6 @@
 namespace kovrel::app {
 
 namespace {
-
-constexpr char kVersion[] = "Kovrel 1.04";
 
 void print(std::FILE* to, const std::string& text)
 {
@@ -94,26 +94,13 @@ int play(const settings::IniFile& store, const std::string& wanted)
     settings::TWoWServer server;
     settings::LoadServer(store, found, server);
     const launch::PlayOutcome outcome = launch::playServer(store, server);
-    switch (outcome.result) {
-    case launch::PlayResult::Started:
+    if (outcome.result == launch::PlayResult::Started)
         return 0;
-    case launch::PlayResult::NothingToPlay:
-        print(stderr, "kovrel: no game executable is set; choose one under Path to WoW\n");
-        return 1;
-    case launch::PlayResult::GameMissing:
-        print(stderr, outcome.gameExecutable + " does not exist!\n");
-        return 1;
-    case launch::PlayResult::RealmlistNotWritable:
-        print(stderr, outcome.reason + "\n");
-        return 1;
-    case launch::PlayResult::ClientRunning:
-        print(stderr, "kovrel: " + outcome.gameExecutable +
-                          " is running; it rewrites WTF/Config.wtf when it exits. Close it first.\n");
-        return 1;
-    case launch::PlayResult::StartFailed:
-        print(stderr, "Unable to execute WoW or preloader/C-D.\n" + outcome.reason + "\n");
-        return 1;
-    }
+    const launch::PlayMessage message = launch::describePlayOutcome(outcome);
+    const bool ours = outcome.result == launch::PlayResult::NothingToPlay ||
+                      outcome.result == launch::PlayResult::ClientRunning;
+    print(stderr, (ours ? "kovrel: " : "") + message.text + "\n" +
+                      (message.details.empty() ? std::string() : message.details + "\n"));
     return 1;
 }
 
@@ -177,7 +164,7 @@ Invocation runCommandLine(int argc, char** argv)
         return invocation;
     }
     if (parser.isSet(version)) {
-        print(stdout, std::string(kVersion) + "\n");
+        print(stdout, std::string(kApplicationTitle) + "\n");
         return invocation;
     }
     invocation.settings = parser.isSet(settingsFile) ? text::pathFromText(rawValue(argc, argv, "settings"))

@@ -97,9 +97,12 @@ FileIdentity identifyFile(const fs::path& path)
     FileIdentity id;
     id.exists = true;
     id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    id.mtimeNs = ((static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                  data.ftLastWriteTime.dwLowDateTime) *
-                 100;
+    // 100 ns ticks since 1601, counted from 1970 so that nanoseconds fit.
+    constexpr std::int64_t kTicksBefore1970 = 116444736000000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime);
+    id.mtimeNs = (ticks - kTicksBefore1970) * 100;
     id.inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
     return id;
 }

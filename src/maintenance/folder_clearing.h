@@ -41,9 +41,10 @@ using Progress = std::function<bool()>;
 // relative to its parent's open handle, so nothing outside the folder is touched
 // even if the tree is changed while the walk runs. Entries that vanish meanwhile
 // count as removed.
-ClearResult clearFolderContents(const std::filesystem::path& folder, const Progress& progress);
-
-// Test hook: called with a subfolder's full path just before it is entered.
-void setBeforeEnterHook(std::function<void(const std::filesystem::path&)> hook);
+// beforeEnter, when given, is called with a subfolder's full path just before
+// it is entered (tests change the tree there).
+using BeforeEnter = std::function<void(const std::filesystem::path&)>;
+ClearResult clearFolderContents(const std::filesystem::path& folder, const Progress& progress,
+                                const BeforeEnter& beforeEnter = {});
 
 }  // namespace kovrel::maintenance

@@ -1,7 +1,5 @@
 #include "folder_clearing.h"
 
-#include "folder_clearing_internal.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -170,7 +168,8 @@ std::optional<fs::path> firstPresentFolder(const std::vector<fs::path>& candidat
     return std::nullopt;
 }
 
-ClearResult clearFolderContents(const fs::path& folder, const Progress& progress)
+ClearResult clearFolderContents(const fs::path& folder, const Progress& progress,
+                                const BeforeEnter& beforeEnter)
 {
     ClearResult result;
     std::vector<Folder> frames;
@@ -217,7 +216,8 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
             if (type == DT_DIR && isHidden(entry.name)) {
                 result.fail(here(), "a hidden folder is not entered");
             } else if (type == DT_DIR) {
-                runBeforeEnterHook(fullPath(folder, frames, entry.name));
+                if (beforeEnter)
+                    beforeEnter(fullPath(folder, frames, entry.name));
                 const int fd =
                     ::openat(top.fd(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (fd >= 0 && mountOf(fd) != rootMount) {

@@ -1,7 +1,5 @@
 #include "folder_clearing.h"
 
-#include "folder_clearing_internal.h"
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,7 +173,8 @@ std::optional<fs::path> firstPresentFolder(const std::vector<fs::path>& candidat
     return std::nullopt;
 }
 
-ClearResult clearFolderContents(const fs::path& folder, const Progress& progress)
+ClearResult clearFolderContents(const fs::path& folder, const Progress& progress,
+                                const BeforeEnter& beforeEnter)
 {
     ClearResult result;
     std::vector<Frame> frames(1);
@@ -215,7 +214,8 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
                 result.fail(here(), "a hidden folder is not entered");
             } else {
                 if (listedAsFolder)
-                    runBeforeEnterHook(here());
+                    if (beforeEnter)
+                        beforeEnter(here());
                 Handle handle = openEntry(path, listedAsFolder);
                 FILE_ATTRIBUTE_TAG_INFO tag{};
                 if (!handle.valid()) {

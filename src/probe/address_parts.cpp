@@ -2,8 +2,6 @@
 
 #include "text/integer_text.h"
 
-#include <QHostAddress>
-
 namespace kovrel::probe {
 
 std::string SplitHost(std::string_view address)
@@ -33,10 +31,100 @@ std::uint16_t checkedPort(std::string_view text, int port)
     return static_cast<std::uint16_t>(port);
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Four decimal parts of 0-255, without leading zeros.
+bool isIPv4Tail(std::string_view text)
+{
+    int parts = 0;
+    for (std::size_t at = 0;;) {
+        std::size_t end = at;
+        int value = 0;
+        while (end < text.size() && isDigit(text[end]) && end - at < 4)
+            value = value * 10 + (text[end++] - '0');
+        const std::size_t length = end - at;
+        if (length == 0 || length > 3 || (length > 1 && text[at] == '0') || value > 255)
+            return false;
+        ++parts;
+        if (end == text.size())
+            return parts == 4;
+        if (text[end] != '.' || parts == 4)
+            return false;
+        at = end + 1;
+    }
+}
+
+// Eight groups of one to four hexadecimal digits, "::" standing for one or
+// more zero groups once, the last two may be written as an IPv4 address. The
+// same rules on every system (Windows' own parser takes leading zeros in the
+// IPv4 part, which the window never did).
+bool isIPv6Text(std::string_view text)
+{
+    int groups = 0;
+    bool compressed = false;
+    std::size_t at = 0;
+    if (text.starts_with("::")) {
+        compressed = true;
+        at = 2;
+    } else if (text.starts_with(':')) {
+        return false;
+    }
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && isHexDigit(text[end]))
+            ++end;
+        if (end < text.size() && text[end] == '.') {
+            if (!isIPv4Tail(text.substr(at)))
+                return false;
+            groups += 2;
+            break;
+        }
+        if (end == at || end - at > 4)
+            return false;
+        ++groups;
+        at = end;
+        if (at == text.size())
+            break;
+        if (text[at] != ':' || ++at == text.size())
+            return false;
+        if (text[at] == ':') {
+            if (compressed)
+                return false;
+            compressed = true;
+            ++at;
+        }
+    }
+    return compressed ? groups <= 7 : groups == 8;
+}
+
+// An IPv6 address, blanks around it allowed, with or without a scope after
+// "%" (any text without another "%", even none).
 bool isIPv6Literal(std::string_view text)
 {
-    return QHostAddress(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).protocol() ==
-           QAbstractSocket::IPv6Protocol;
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    const auto percent = text.find('%');
+    if (percent != std::string_view::npos) {
+        if (text.find('%', percent + 1) != std::string_view::npos)
+            return false;
+        text = text.substr(0, percent);
+    }
+    return isIPv6Text(text);
 }
 
 }  // namespace

@@ -5,9 +5,37 @@
 
 namespace kovrel::settings {
 
+namespace {
+
+constexpr std::string_view kGamePathKey = "wowpath";
+constexpr std::string_view kDetailPanelKey = "FullInfo";
+
+}  // namespace
+
+std::string GamePath(const IniFile& store)
+{
+    return store.ReadString(kMainSection, kGamePathKey);
+}
+
+void SetGamePath(IniFile& store, std::string_view path)
+{
+    store.WriteString(kMainSection, kGamePathKey, path);
+}
+
+bool DetailPanelShown(const IniFile& store)
+{
+    return store.ReadBool(kMainSection, kDetailPanelKey, false);
+}
+
+void SetDetailPanelShown(IniFile& store, bool shown)
+{
+    // Written under "Main", which names the same section.
+    store.WriteBool("Main", kDetailPanelKey, shown);
+}
+
 void EnsureMainSection(IniFile& store)
 {
-    store.WriteString(kMainSection, "wowpath", "");
+    store.WriteString(kMainSection, kGamePathKey, "");
 }
 
 std::vector<std::string> ListServerNames(const IniFile& store)
@@ -52,7 +80,7 @@ void EraseServer(IniFile& store, std::string_view name)
 
 std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server)
 {
-    return server.altPath.empty() ? store.ReadString(kMainSection, "wowpath") : server.altPath;
+    return server.altPath.empty() ? GamePath(store) : server.altPath;
 }
 
 std::string WineProgram(const IniFile& store)

@@ -11,6 +11,14 @@ namespace kovrel::settings {
 
 inline constexpr std::string_view kMainSection = "main";
 
+// The game executable chosen under "Path to WoW"; empty until chosen.
+std::string GamePath(const IniFile& store);
+void SetGamePath(IniFile& store, std::string_view path);
+
+// Whether the main window shows its detail panel.
+bool DetailPanelShown(const IniFile& store);
+void SetDetailPanelShown(IniFile& store, bool shown);
+
 // The server last loaded; never cleared once loaded.
 struct TWoWServer {
     std::string name;

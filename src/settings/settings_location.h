@@ -11,8 +11,8 @@ inline constexpr char kDesktopId[] = "org.kovrel.Kovrel";
 
 struct SettingsPlaces {
     std::filesystem::path executableFolder;
-    std::string xdgConfigHome;  // $XDG_CONFIG_HOME, empty when unset
-    std::string home;           // $HOME
+    std::string xdgConfigHome;   // $XDG_CONFIG_HOME, empty when unset (Linux)
+    std::filesystem::path home;  // $HOME on Linux; the roaming application data folder on Windows
     bool executableFolderWritable = true;
 };
 
@@ -20,8 +20,14 @@ struct SettingsPlaces {
 // build folder). Otherwise a program run from an installed layout (<p>/bin with
 // its desktop entry under <p>/share), or from a folder it cannot write, keeps
 // its settings in $XDG_CONFIG_HOME/kovrel/kovrel.ini (~/.config/kovrel/ when
-// unset); any other keeps them beside the executable.
+// unset), on Windows in <home>\Kovrel\kovrel.ini; any other keeps them beside
+// the executable.
 std::filesystem::path settingsFileFor(const SettingsPlaces& places);
+
+// This process's places: its executable's folder, whether a file can be made
+// there, and its user's folders (from the environment on Linux, from the
+// system's known folders on Windows).
+SettingsPlaces placesOfThisProcess();
 
 // The rule above for this process; the folder of a settings file under the
 // user's configuration is created when missing.

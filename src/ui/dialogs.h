@@ -2,6 +2,8 @@
 // tests can answer them without a modal loop.
 #pragma once
 
+#include "kovrel/version.h"
+
 #include <QString>
 
 #include <optional>
@@ -41,8 +43,7 @@ Dialogs& dialogs();
 // Installs another answerer; nullptr restores the platform's dialogs.
 void setDialogs(Dialogs* replacement);
 
-// The application title, the caption of simple message boxes.
-inline constexpr char kApplicationTitle[] = "Kovrel 1.04";
+using kovrel::kApplicationTitle;
 
 void showSimpleMessage(QWidget* owner, const QString& text, const QString& details = QString());
 void showErrorMessage(QWidget* owner, const QString& text, const QString& details = QString());

@@ -1,7 +1,9 @@
 #include "kovrel_add.h"
 
 #include "kovrel_application.h"
+#include "text_bytes.h"
 #include "ui_kovrel_add.h"
+#include "window/server_dialog_rules.h"
 
 #include <QKeyEvent>
 
@@ -33,13 +35,41 @@ void TAddForm::setWholeText(QLineEdit& box, const QString& text)
 
 void TAddForm::ServNameEditChange()
 {
-    const QString name = ui->ServNameEdit->text();
-    QString upper = name;
-    for (QChar& c : upper)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    ui->btnadd->setEnabled(!name.isEmpty() && !ui->ServAddrEdit->text().isEmpty() &&
-                           upper != QLatin1String("MAIN"));
+    ui->btnadd->setEnabled(window::serverFieldsAcceptable(ui->ServNameEdit->text().toStdString(),
+                                                          ui->ServAddrEdit->text().toStdString()));
+}
+
+std::optional<settings::TWoWServer> TAddForm::ask(window::DialogMode mode,
+                                                  const settings::TWoWServer& initial)
+{
+    const bool editing = mode == window::DialogMode::Edit;
+    setWholeText(*ui->ServNameEdit, editing ? textOf(initial.name) : QString());
+    setWholeText(*ui->ServAddrEdit, editing ? textOf(initial.address) : QString());
+    setWholeText(*ui->ServPopEdit, editing ? textOf(initial.comments) : QString());
+    setWholeText(*ui->PrelPath, editing ? textOf(initial.preloader) : QString());
+    setWholeText(*ui->AltPathPath, editing ? textOf(initial.altPath) : QString());
+    ui->ChPreloader->setChecked(editing && !initial.preloader.empty());
+    ChPreloaderClick();
+    ui->ChAltPath->setChecked(editing && !initial.altPath.empty());
+    ChAltPathClick();
+    ui->ServNameEdit->setEnabled(!editing);
+    ServNameEditChange();
+    ui->btnadd->setText(editing ? QStringLiteral("&Save") : QStringLiteral("&Add"));
+    if (dialogs().runModal(*this) != QDialog::Accepted)
+        return std::nullopt;
+
+    // A field left as it was keeps its bytes, even those that are no valid text
+    // in the system's encoding and were shown with replacement characters.
+    const auto field = [editing](const QLineEdit& box, const std::string& before) {
+        return editing && box.text() == textOf(before) ? before : bytesOf(box.text());
+    };
+    settings::TWoWServer fields;
+    fields.name = field(*ui->ServNameEdit, initial.name);
+    fields.address = field(*ui->ServAddrEdit, initial.address);
+    fields.comments = field(*ui->ServPopEdit, initial.comments);
+    fields.preloader = ui->ChPreloader->isChecked() ? field(*ui->PrelPath, initial.preloader) : std::string();
+    fields.altPath = ui->ChAltPath->isChecked() ? field(*ui->AltPathPath, initial.altPath) : std::string();
+    return fields;
 }
 
 void TAddForm::ChPreloaderClick()

@@ -3,17 +3,16 @@
 #include "accessibility.h"
 #include "kovrel_add.h"
 #include "kovrel_application.h"
-#include "launch/play_server.h"
 #include "options_menu.h"
-#include "probe_controller.h"
-#include "text/path_text.h"
-#include "ui_kovrel_add.h"
+#include "status_probes.h"
+#include "text_bytes.h"
 #include "ui_kovrel_main.h"
 
 #include <QCloseEvent>
 #include <QCursor>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 namespace fs = std::filesystem;
 
@@ -22,23 +21,6 @@ namespace kovrel::ui {
 namespace {
 
 const QColor kGrey(128, 128, 128);
-
-// Settings and paths are bytes in the system's 8-bit encoding: UTF-8 on
-// Linux, where fromUtf8 is the same conversion without the codec lookup that
-// made filling a list of thousands of servers slow.
-QString fromLocal(const std::string& bytes)
-{
-#ifdef Q_OS_WIN
-    return QString::fromLocal8Bit(bytes);
-#else
-    return QString::fromUtf8(bytes);
-#endif
-}
-
-std::string toLocal(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
 
 void setTextColour(QLabel& label, const QColor& colour)
 {
@@ -75,15 +57,18 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
 
 }  // namespace
 
-TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs, QWidget* parent)
+TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs,
+                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear)
     : TMainForm(
-          std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs, parent)
+          std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs,
+          std::move(probeSeams), std::move(clear))
 {
 }
 
-TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
-      settingsPath_(std::move(settingsPath)), OpenDialog(FileOpenDialog::forExecutables())
+TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs,
+                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear)
+    : QWidget(nullptr), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
+      OpenDialog(FileOpenDialog::forExecutables())
 {
     ui->setupUi(this);
     // The separators are no controls; marked before anything asks what is accessible.
@@ -108,83 +93,49 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     ui->downbtn->setIconSize({15, 9});
     ui->optbtn->setAccessibleName(QStringLiteral("Additional options"));
 
+    probes_ = std::make_unique<QtStatusProbes>(
+        *this,
+        [this](std::uint64_t probe, const window::ProbeReport& report) {
+            guarded([this, probe, &report] { logic_->probeFinished(probe, report); })();
+        },
+        std::chrono::milliseconds(probeTimeoutMs), std::move(probeSeams));
+    window::MainWindowView& view = *this;
+    logic_ = std::make_unique<window::MainWindowLogic>(
+        view, *probes_,
+        [this](std::function<void()> work) {
+            // The window as context: work queued to a window that is gone is dropped.
+            QMetaObject::invokeMethod(this, guarded(std::move(work)), Qt::QueuedConnection);
+        },
+        std::move(clear));
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
-                                {[this] { return !store_->ReadString("main", "wowpath").empty(); },
-                                 [this] { return settings::GameExecutableInUse(*store_, server_); },
-                                 [this] { return !closed_; }});
-    probes_ = new ProbeController(*ui->Status, probeTimeoutMs, this);
+                                {[this] { return logic_->PopupMenuPopup(); },
+                                 [this](window::ClearCommand command) { logic_->clearCommand(command); }});
 
-    connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { ServerListClick(); }));
-    connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { ServerListClick(); }));
+    connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
+    connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::focusEntered, this,
             [this](Qt::FocusReason reason) { guarded([this, reason] { ServerListEnter(reason); })(); });
-    connect(ui->addbtn, &QPushButton::clicked, this, guarded([this] { addbtnClick(); }));
-    connect(ui->rembtn, &QPushButton::clicked, this, guarded([this] { rembtnClick(); }));
-    connect(ui->editbtn, &QPushButton::clicked, this, guarded([this] { editbtnClick(); }));
-    connect(ui->pathbtn, &QPushButton::clicked, this, guarded([this] { pathbtnClick(); }));
-    connect(ui->playbtn, &QPushButton::clicked, this, guarded([this] { playbtnClick(); }));
+    connect(ui->addbtn, &QPushButton::clicked, this, guarded([this] { logic_->addbtnClick(); }));
+    connect(ui->rembtn, &QPushButton::clicked, this, guarded([this] { logic_->rembtnClick(); }));
+    connect(ui->editbtn, &QPushButton::clicked, this, guarded([this] { logic_->editbtnClick(); }));
+    connect(ui->pathbtn, &QPushButton::clicked, this, guarded([this] { logic_->pathbtnClick(); }));
+    connect(ui->playbtn, &QPushButton::clicked, this, guarded([this] { logic_->playbtnClick(); }));
     // Every way of flipping the toggle (click, keyboard, a screen reader's
     // action) runs the same handler.
     connect(ui->downbtn, &QToolButton::toggled, this, guarded([this] { downbtnClick(); }));
     connect(ui->optbtn, &QToolButton::clicked, this, guarded([this] { optbtnClick(); }));
 
-    guarded([this] { FormCreate(); })();
+    guarded([this, &settingsPath] { logic_->FormCreate(settingsPath); })();
 }
 
 TMainForm::~TMainForm()
 {
-    FormClose();
-    guarded([this] { FormDestroy(); })();
-}
-
-void TMainForm::FormCreate()
-{
-    // Saves killed half-way leave temporary files beside the settings file.
-    files::removeLeftoverTemporaryFiles(settingsPath_);
-    store_ = std::make_unique<settings::IniFile>(settingsPath_);
-    store_->Flush();
-    // A settings file that cannot be written still shows what it holds.
-    guarded([this] {
-        if (!store_->SectionExists(settings::kMainSection))
-            settings::EnsureMainSection(*store_);
-    })();
-    {
-        // The state is set without the handler, which then runs once.
-        QSignalBlocker quiet(ui->downbtn);
-        ui->downbtn->setChecked(store_->ReadBool("main", "FullInfo", false));
-    }
-    downbtnClick();
-    ReloadServerList();
-    ui->wowadresa->clear();
-    ui->popis->clear();
-    ui->prel->clear();
-    ui->wowcesta->setText(fromLocal(store_->ReadString("main", "wowpath")));
-    ui->wowcesta->setToolTip(ui->wowcesta->text());
-    if (ui->ServerList->count() > 0)
-        selectRow(0);
-    UpdateButtons();
-}
-
-void TMainForm::FormClose()
-{
-    if (closed_)
-        return;
-    closed_ = true;
-    probes_->shutdown();
-}
-
-void TMainForm::FormDestroy()
-{
-    if (!store_)
-        return;
-    store_->WriteBool("Main", "FullInfo", ui->downbtn->isChecked());
-    store_->Flush();
-    store_.reset();
+    guarded([this] { logic_->FormDestroy(); })();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    logic_->FormClose();
     event->accept();
 }
 
@@ -199,22 +150,40 @@ void TMainForm::showEvent(QShowEvent* event)
         // Without a window manager the window may never become active, and the
         // list would never report the focus that loads the first server.
         QTimer::singleShot(0, this, guarded([this] {
-                               if (!selectionHandled_)
-                                   ServerListClick();
+                               if (!logic_->selectionHandled())
+                                   logic_->ServerListClick();
                            }));
     }
     QWidget::showEvent(event);
 }
 
-bool TMainForm::hasSelection() const
+void TMainForm::ServerListEnter(Qt::FocusReason reason)
 {
-    return !ui->ServerList->selectedItems().isEmpty();
+    logic_->ServerListEnter(reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason);
 }
 
-int TMainForm::selectedRow() const
+void TMainForm::downbtnClick()
 {
-    const auto selected = ui->ServerList->selectedItems();
-    return selected.isEmpty() ? -1 : ui->ServerList->row(selected.first());
+    logic_->downbtnClick(ui->downbtn->isChecked());
+}
+
+void TMainForm::optbtnClick()
+{
+    PopupMenu->openAt(QCursor::pos());
+}
+
+QMenu* TMainForm::popupMenu() const
+{
+    return PopupMenu;
+}
+
+void TMainForm::showServerNames(const std::vector<std::string>& names)
+{
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(names.size()));
+    for (const auto& name : names)
+        items.append(textOf(name));
+    ui->ServerList->setServerNames(names, items);
 }
 
 void TMainForm::selectRow(int row)
@@ -228,55 +197,111 @@ void TMainForm::selectRow(int row)
     ui->ServerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
-void TMainForm::ReloadServerList()
+int TMainForm::selectedRow() const
 {
-    auto names = settings::ListServerNames(*store_);
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& name : names)
-        items.append(fromLocal(name));
-    ui->ServerList->setServerNames(std::move(names), items);
-    selectRow(-1);
+    const auto selected = ui->ServerList->selectedItems();
+    return selected.isEmpty() ? -1 : ui->ServerList->row(selected.first());
 }
 
-void TMainForm::UpdateButtons()
+void TMainForm::showDetails(const window::Details& details)
 {
-    const bool selected = hasSelection();
-    ui->addbtn->setEnabled(true);
-    ui->rembtn->setEnabled(selected);
-    ui->editbtn->setEnabled(selected);
-    ui->playbtn->setEnabled(selected && !server_.address.empty() && !ui->wowcesta->text().isEmpty());
-    ui->pathbtn->setEnabled(true);
+    ui->wowadresa->setText(MinimizeCaption(textOf(details.address), *ui->wowadresa));
+    ui->popis->setText(textOf(details.comments));
+    ui->prel->setText(QString::fromLatin1(details.preloader));
+    ui->alt->setText(QString::fromLatin1(details.altPath));
 }
 
-void TMainForm::UpdateDetails()
+void TMainForm::showGamePath(const std::string& path, const std::string& client)
 {
-    if (!hasSelection()) {
-        ui->wowadresa->clear();
-        ui->popis->clear();
-        ui->prel->clear();
-        ui->alt->clear();
-        setTextColour(*ui->Status, kGrey);
-        ui->Status->clear();
-    } else {
-        ui->wowadresa->setText(MinimizeCaption(fromLocal(server_.address), *ui->wowadresa));
-        ui->popis->setText(fromLocal(server_.comments));
-        ui->prel->setText(server_.preloader.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
-        ui->alt->setText(server_.altPath.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
-    }
+    const QString shown = textOf(path);
     // Shortened to the label's own width, so the file name stays in view.
-    const std::string pathBytes = store_->ReadString("main", "wowpath");
-    const QString path = fromLocal(pathBytes);
-    ui->wowcesta->setText(shortenPath(path, QFontMetrics(ui->wowcesta->font()), ui->wowcesta->width()));
-    // The client's version and bitness under the path: read once per path
-    // (a few bounded reads of the executable's headers).
-    if (pathBytes != describedPath_) {
-        describedPath_ = pathBytes;
-        clientDescription_ =
-            pathBytes.empty() ? QString() : fromLocal(launch::describeClient(text::pathFromText(pathBytes)));
+    ui->wowcesta->setText(shortenPath(shown, QFontMetrics(ui->wowcesta->font()), ui->wowcesta->width()));
+    ui->wowcesta->setToolTip(client.empty() ? shown : shown + QLatin1Char('\n') + textOf(client));
+}
+
+void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
+{
+    ui->Status->setText(QString::fromLatin1(caption));
+    setTextColour(*ui->Status, QColor(colour.red, colour.green, colour.blue));
+}
+
+void TMainForm::showStatusDetails(const std::string& latency, const std::string& reason)
+{
+    // The connect's duration or why the server is offline: in the tooltip, and
+    // for screen readers in the status's description.
+    const QString details = QString::fromStdString(latency.empty() ? reason : latency);
+    ui->Status->setToolTip(details);
+    ui->Status->setAccessibleDescription(details);
+}
+
+void TMainForm::enable(window::Control control, bool enabled)
+{
+    QPushButton* button = nullptr;
+    switch (control) {
+    case window::Control::addbtn:
+        button = ui->addbtn;
+        break;
+    case window::Control::rembtn:
+        button = ui->rembtn;
+        break;
+    case window::Control::editbtn:
+        button = ui->editbtn;
+        break;
+    case window::Control::pathbtn:
+        button = ui->pathbtn;
+        break;
+    case window::Control::playbtn:
+        button = ui->playbtn;
+        break;
     }
-    ui->wowcesta->setToolTip(clientDescription_.isEmpty() ? path
-                                                          : path + QLatin1Char('\n') + clientDescription_);
+    button->setEnabled(enabled);
+}
+
+void TMainForm::showDetailPanel(bool expanded)
+{
+    {
+        QSignalBlocker quiet(ui->downbtn);
+        ui->downbtn->setChecked(expanded);
+    }
+    ui->downbtn->setAccessibleName(expanded ? QStringLiteral("Hide details")
+                                            : QStringLiteral("Show details"));
+    for (QWidget* detail :
+         {static_cast<QWidget*>(ui->wowadresal), static_cast<QWidget*>(ui->wowadresa),
+          static_cast<QWidget*>(ui->prell), static_cast<QWidget*>(ui->prel), static_cast<QWidget*>(ui->altl),
+          static_cast<QWidget*>(ui->alt), static_cast<QWidget*>(ui->popisl), static_cast<QWidget*>(ui->popis),
+          static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Bevel2),
+          static_cast<QWidget*>(ui->Bevel3)})
+        detail->setVisible(expanded);
+    ui->GroupBox1->resize(ui->GroupBox1->width(), expanded ? 168 : 41);
+    ui->playbtn->move(ui->playbtn->x(), expanded ? 370 : 262);
+    setFixedSize(width(), expanded ? 400 : 293);
+}
+
+window::MessageAnswer TMainForm::showMessage(const window::Message& message)
+{
+    const auto icon = static_cast<MessageIcon>(message.icon);
+    const auto buttons = static_cast<MessageButtons>(message.buttons);
+    const MessageAnswer answer =
+        dialogs().showMessage(this, {QString::fromStdString(message.caption), textOf(message.text), icon,
+                                     buttons, textOf(message.details)});
+    return static_cast<window::MessageAnswer>(answer);
+}
+
+std::optional<std::string> TMainForm::pickExecutable()
+{
+    const auto file = OpenDialog.execute(this);
+    return file ? std::optional<std::string>(bytesOf(*file)) : std::nullopt;
+}
+
+std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode,
+                                                         const settings::TWoWServer& initial)
+{
+    return addForm_().ask(mode, initial);
+}
+
+void TMainForm::closeWindow()
+{
+    close();
 }
 
 QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)
@@ -290,215 +315,6 @@ QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)
     while (!kept.isEmpty() && metrics.horizontalAdvance(kept + ellipsis) > width)
         kept.chop(1);
     return kept + ellipsis;
-}
-
-void TMainForm::ServerListClick()
-{
-    if (!store_)
-        return;
-    selectionHandled_ = true;
-    if (hasSelection())
-        settings::LoadServer(*store_, ui->ServerList->serverName(selectedRow()), server_);
-    probes_->StopProbe();
-    UpdateDetails();
-    UpdateButtons();
-    probes_->StartProbe(server_.address, ui->ServerList->count() > 0);
-}
-
-void TMainForm::ServerListEnter(Qt::FocusReason reason)
-{
-    // The list "gains the focus" when the focus moves to it inside the window,
-    // not when the window itself is activated again or a popup closes.
-    if (!selectionHandled_ || (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason))
-        ServerListClick();
-}
-
-void TMainForm::pathbtnClick()
-{
-    const auto file = OpenDialog.execute(this);
-    if (!file)
-        return;
-    store_->WriteString("main", "wowpath", toLocal(*file));
-    UpdateDetails();
-    UpdateButtons();
-}
-
-void TMainForm::downbtnClick()
-{
-    ui->downbtn->setAccessibleName(ui->downbtn->isChecked() ? QStringLiteral("Hide details")
-                                                            : QStringLiteral("Show details"));
-    if (ui->downbtn->isChecked())
-        Expand();
-    else
-        Collapse();
-}
-
-void TMainForm::Expand()
-{
-    applyLayout(true);
-}
-
-void TMainForm::Collapse()
-{
-    applyLayout(false);
-}
-
-void TMainForm::applyLayout(bool expanded)
-{
-    for (QWidget* detail :
-         {static_cast<QWidget*>(ui->wowadresal), static_cast<QWidget*>(ui->wowadresa),
-          static_cast<QWidget*>(ui->prell), static_cast<QWidget*>(ui->prel), static_cast<QWidget*>(ui->altl),
-          static_cast<QWidget*>(ui->alt), static_cast<QWidget*>(ui->popisl), static_cast<QWidget*>(ui->popis),
-          static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Bevel2),
-          static_cast<QWidget*>(ui->Bevel3)})
-        detail->setVisible(expanded);
-    ui->GroupBox1->resize(ui->GroupBox1->width(), expanded ? 168 : 41);
-    ui->playbtn->move(ui->playbtn->x(), expanded ? 370 : 262);
-    setFixedSize(width(), expanded ? 400 : 293);
-}
-
-void TMainForm::playbtnClick()
-{
-    auto outcome = launch::playServer(*store_, server_);
-    if (outcome.result == launch::PlayResult::ClientRunning) {
-        // A running client rewrites its configuration when it exits, which
-        // would undo the change; the player decides.
-        const Message question{QString::fromUtf8(kApplicationTitle),
-                               fromLocal(outcome.gameExecutable) +
-                                   QStringLiteral(" is running. It rewrites WTF/Config.wtf when it exits, "
-                                                  "which undoes the server change. Play anyway?"),
-                               MessageIcon::Question, MessageButtons::YesNo};
-        if (dialogs().showMessage(this, question) != MessageAnswer::Yes)
-            return;
-        outcome = launch::playServer(*store_, server_, true);
-    }
-    switch (outcome.result) {
-    case launch::PlayResult::NothingToPlay:
-    case launch::PlayResult::ClientRunning:
-        break;
-    case launch::PlayResult::GameMissing:
-        showSimpleMessage(this, fromLocal(outcome.gameExecutable) + QStringLiteral(" does not exist!"));
-        break;
-    case launch::PlayResult::RealmlistNotWritable:
-        showErrorMessage(this, QString::fromLocal8Bit(outcome.reason));
-        break;
-    case launch::PlayResult::StartFailed:
-        showSimpleMessage(this, QStringLiteral("Unable to execute WoW or preloader/C-D."),
-                          QString::fromLocal8Bit(outcome.reason));
-        break;
-    case launch::PlayResult::Started:
-        close();
-        break;
-    }
-}
-
-void TMainForm::saveServerFromDialog(const std::string& name, const settings::TWoWServer& before)
-{
-    auto& dialog = addForm_().controls();
-    // A field left as it was keeps its bytes, even those that are no valid text
-    // in the system's encoding and were shown with replacement characters.
-    const auto field = [](const QLineEdit& box, const std::string& bytes) {
-        return box.text() == fromLocal(bytes) ? bytes : toLocal(box.text());
-    };
-    settings::SaveServer(
-        *store_, name, field(*dialog.ServAddrEdit, before.address),
-        field(*dialog.ServPopEdit, before.comments),
-        dialog.ChPreloader->isChecked() ? field(*dialog.PrelPath, before.preloader) : std::string(),
-        dialog.ChAltPath->isChecked() ? field(*dialog.AltPathPath, before.altPath) : std::string());
-}
-
-void TMainForm::showSavedServer(const std::string& name)
-{
-    ReloadServerList();
-    UpdateButtons();
-    UpdateDetails();
-    // Found by the store's own rule for names, on the name's bytes.
-    for (int row = 0; row < ui->ServerList->count(); ++row) {
-        if (settings::equalsIgnoreCase(ui->ServerList->serverName(row), name)) {
-            selectRow(row);
-            break;
-        }
-    }
-}
-
-void TMainForm::addbtnClick()
-{
-    TAddForm& addForm = addForm_();
-    auto& dialog = addForm.controls();
-    dialog.ServNameEdit->clear();
-    dialog.ServAddrEdit->clear();
-    dialog.ServPopEdit->clear();
-    dialog.PrelPath->clear();
-    dialog.ChPreloader->setChecked(false);
-    addForm.ChPreloaderClick();
-    dialog.ChAltPath->setChecked(false);
-    dialog.AltPathPath->clear();
-    addForm.ChAltPathClick();
-    dialog.ServNameEdit->setEnabled(true);
-    addForm.ServNameEditChange();
-    dialog.btnadd->setText(QStringLiteral("&Add"));
-    if (dialogs().runModal(addForm) == QDialog::Accepted) {
-        const std::string name = toLocal(dialog.ServNameEdit->text());
-        saveServerFromDialog(name, settings::TWoWServer{});
-        showSavedServer(name);
-    }
-    ServerListClick();
-}
-
-void TMainForm::editbtnClick()
-{
-    TAddForm& addForm = addForm_();
-    auto& dialog = addForm.controls();
-    TAddForm::setWholeText(*dialog.ServAddrEdit, fromLocal(server_.address));
-    TAddForm::setWholeText(*dialog.ServNameEdit, fromLocal(server_.name));
-    TAddForm::setWholeText(*dialog.ServPopEdit, fromLocal(server_.comments));
-    TAddForm::setWholeText(*dialog.PrelPath, fromLocal(server_.preloader));
-    TAddForm::setWholeText(*dialog.AltPathPath, fromLocal(server_.altPath));
-    dialog.ChPreloader->setChecked(!server_.preloader.empty());
-    addForm.ChPreloaderClick();
-    dialog.ChAltPath->setChecked(!server_.altPath.empty());
-    addForm.ChAltPathClick();
-    dialog.ServNameEdit->setEnabled(false);
-    addForm.ServNameEditChange();
-    dialog.btnadd->setText(QStringLiteral("&Save"));
-    if (dialogs().runModal(addForm) == QDialog::Accepted) {
-        // The erase and the new section reach the file together, so a failed
-        // save never leaves the server erased.
-        // The name cannot change in the dialog; its bytes are the current server's.
-        const std::string name = server_.name;
-        settings::IniFile::Update update(*store_);
-        settings::EraseServer(*store_, name);
-        saveServerFromDialog(name, server_);
-        update.commit();
-        showSavedServer(name);
-    }
-    ServerListClick();
-}
-
-void TMainForm::rembtnClick()
-{
-    int index = 0;
-    if (hasSelection()) {
-        index = selectedRow();
-        settings::EraseServer(*store_, server_.name);
-        ReloadServerList();
-        UpdateButtons();
-        UpdateDetails();
-    }
-    if (ui->ServerList->count() == 0)
-        return;
-    selectRow(index - 1);
-    ServerListClick();
-}
-
-void TMainForm::optbtnClick()
-{
-    PopupMenu->openAt(QCursor::pos());
-}
-
-QMenu* TMainForm::popupMenu() const
-{
-    return PopupMenu;
 }
 
 }  // namespace kovrel::ui

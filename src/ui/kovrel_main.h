@@ -1,10 +1,14 @@
 // The main window: the server list, its buttons, the game path, the detail
-// panel with the server's status, and the play button.
+// panel with the server's status, and the play button. Its rules live in the
+// window logic; this class shows what the logic asks for and forwards events.
 #pragma once
 
 #include "dialogs.h"
+#include "probe/prober.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
+#include "window/main_window_logic.h"
+#include "window/view.h"
 
 #include <QWidget>
 
@@ -22,10 +26,10 @@ class TMainForm;
 namespace kovrel::ui {
 
 class OptionsMenu;
-class ProbeController;
+class QtStatusProbes;
 class TAddForm;
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, private window::MainWindowView {
     Q_OBJECT
 
 public:
@@ -34,13 +38,14 @@ public:
     // The server dialog, built by the source when the window first needs it.
     using AddFormSource = std::function<TAddForm&()>;
 
+    // The probe seams and the clear function are the system's unless a test passes others.
     TMainForm(std::filesystem::path settingsPath, AddFormSource addForm, int probeTimeoutMs = kProbeTimeoutMs,
-              QWidget* parent = nullptr);
+              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {});
     TMainForm(std::filesystem::path settingsPath, TAddForm& addForm, int probeTimeoutMs = kProbeTimeoutMs,
-              QWidget* parent = nullptr);
+              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {});
     ~TMainForm() override;
 
-    const settings::TWoWServer& currentServer() const { return server_; }
+    const settings::TWoWServer& currentServer() const { return logic_->currentServer(); }
     QMenu* popupMenu() const;
 
     // The text fitted to the label's width, ending in "..." when cut.
@@ -51,46 +56,35 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormClose();
-    void FormDestroy();
-
-    void ReloadServerList();
-    void UpdateButtons();
-    void UpdateDetails();
-    void ServerListClick();
     void ServerListEnter(Qt::FocusReason reason);
-    void Expand();
-    void Collapse();
-
-    void addbtnClick();
-    void rembtnClick();
-    void editbtnClick();
-    void pathbtnClick();
-    void playbtnClick();
     void downbtnClick();
     void optbtnClick();
 
-    void saveServerFromDialog(const std::string& name, const settings::TWoWServer& before);
-    void showSavedServer(const std::string& name);
-    void applyLayout(bool expanded);
-    bool hasSelection() const;
-    int selectedRow() const;
-    void selectRow(int row);
+    // What the window logic asks to be shown or asked.
+    void showServerNames(const std::vector<std::string>& names) override;
+    void selectRow(int row) override;
+    int selectedRow() const override;
+    void showDetails(const window::Details& details) override;
+    void showGamePath(const std::string& path, const std::string& client) override;
+    void showStatus(const std::string& caption, window::Rgb colour) override;
+    void showStatusDetails(const std::string& latency, const std::string& reason) override;
+    void enable(window::Control control, bool enabled) override;
+    void showDetailPanel(bool expanded) override;
+    window::MessageAnswer showMessage(const window::Message& message) override;
+    std::optional<std::string> pickExecutable() override;
+    std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
+                                                  const settings::TWoWServer& initial) override;
+    void closeWindow() override;
 
     std::unique_ptr<Ui::TMainForm> ui;
     AddFormSource addForm_;
-    std::filesystem::path settingsPath_;
-    std::unique_ptr<settings::IniFile> store_;
-    settings::TWoWServer server_;
-    std::string describedPath_;  // the game path clientDescription_ was read for
-    QString clientDescription_;  // "World of Warcraft 3.3.5.12340, 32-bit", or empty
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
-    ProbeController* probes_ = nullptr;
     bool centred_ = false;
-    bool selectionHandled_ = false;
-    bool closed_ = false;
+    // Declared last: destroyed first, so no probe result or clearing outlives
+    // the controls it would show.
+    std::unique_ptr<QtStatusProbes> probes_;
+    std::unique_ptr<window::MainWindowLogic> logic_;
 };
 
 }  // namespace kovrel::ui

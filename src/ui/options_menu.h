@@ -2,7 +2,7 @@
 // that empty the game's cache, configuration and screenshot folders.
 #pragma once
 
-#include "maintenance/folder_clearing.h"
+#include "window/main_window_logic.h"
 
 #include <QMenu>
 
@@ -15,11 +15,10 @@ class QPainter;
 
 namespace kovrel::ui {
 
-// What the menu needs to know of the window that owns it.
-struct GameFolderSource {
-    std::function<bool()> gamePathSet;                 // the "wowpath" setting is not empty
-    std::function<std::string()> gameExecutableInUse;  // of the current server
-    std::function<bool()> windowOpen;                  // a clearing stops once the window closes
+// What the menu asks of the window that owns it.
+struct OptionsMenuActions {
+    std::function<bool()> PopupMenuPopup;                    // whether the clear commands are enabled
+    std::function<void(window::ClearCommand)> clearCommand;  // a clear command was chosen
 };
 
 class OptionsMenu : public QMenu {
@@ -28,7 +27,7 @@ class OptionsMenu : public QMenu {
 public:
     // The items are the window description's actions: the header, then the three commands.
     OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                GameFolderSource source);
+                OptionsMenuActions actions);
 
     // Opens the menu with its top edge at the point, centred on it.
     void openAt(const QPoint& point);
@@ -38,14 +37,8 @@ public:
 
 private:
     void PopupMenuPopup();
-    void VymazatWDBClick();
-    void VymazatWTFClick();
-    void VymazatSSClick();
-    void clearGameFolder(const char* confirmation, std::initializer_list<const char*> candidates);
-    maintenance::ClearResult Vyprazdnit(const std::filesystem::path& folder);
 
-    QWidget& owner_;
-    GameFolderSource source_;
+    OptionsMenuActions actions_;
 };
 
 }  // namespace kovrel::ui

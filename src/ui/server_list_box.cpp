@@ -62,7 +62,8 @@ void ServerListBox::keyPressEvent(QKeyEvent* event)
     }
     emit keyDown();
     if (event->key() == Qt::Key_Backspace) {
-        shortenPrefix();
+        if (const auto row = typeAhead_.backspace(names_))
+            setCurrentRow(*row, QItemSelectionModel::ClearAndSelect);
         emit click();
         return;
     }
@@ -75,39 +76,12 @@ void ServerListBox::keyPressEvent(QKeyEvent* event)
         emit click();
 }
 
-void ServerListBox::continuePrefix()
-{
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() > kSearchPauseMs)
-        prefix_.clear();
-    lastTyped_.start();
-}
-
 void ServerListBox::keyboardSearch(const QString& search)
 {
-    continuePrefix();
-    prefix_ += search;
-    found_ = selectFirstMatch();
-}
-
-void ServerListBox::shortenPrefix()
-{
-    continuePrefix();
-    prefix_.chop(1);
-    if (prefix_.isEmpty() || !selectFirstMatch()) {
-        if (count() > 0)
-            setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-    }
-}
-
-bool ServerListBox::selectFirstMatch()
-{
-    for (int row = 0; row < count(); ++row) {
-        if (item(row)->text().startsWith(prefix_, Qt::CaseInsensitive)) {
-            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-            return true;
-        }
-    }
-    return false;
+    const auto row = typeAhead_.type(search.toStdString(), names_);
+    if (row)
+        setCurrentRow(*row, QItemSelectionModel::ClearAndSelect);
+    found_ = row.has_value();
 }
 
 QItemSelectionModel::SelectionFlags ServerListBox::selectionCommand(const QModelIndex& index,

@@ -3,7 +3,8 @@
 // main window's selection handler expects.
 #pragma once
 
-#include <QElapsedTimer>
+#include "window/type_ahead.h"
+
 #include <QListWidget>
 
 #include <string>
@@ -18,9 +19,11 @@ class ServerListBox : public QListWidget {
 
 public:
     // Typed characters form a prefix that a pause this long starts anew.
-    static constexpr int kSearchPauseMs = 500;
+    static constexpr int kSearchPauseMs = static_cast<int>(window::TypeAhead::kPause.count());
 
     explicit ServerListBox(QWidget* parent = nullptr);
+    // Tests set the clock the search's pause is measured on.
+    void setClock(window::TypeAhead::Clock clock) { typeAhead_ = window::TypeAhead(std::move(clock)); }
 
     // Fills the list with the servers' names. Each entry keeps the name's bytes
     // as the settings file holds them beside the text shown, which may differ
@@ -52,17 +55,10 @@ protected:
 
 private:
     int selectedRow() const;
-    // Selects the first entry from the top that begins with the prefix,
-    // letter case ignored; true when there is one.
-    bool selectFirstMatch();
-    // The prefix typed so far, empty after a pause; the pause starts again now.
-    void continuePrefix();
-    void shortenPrefix();
 
     QPushButton* defaultButton_ = nullptr;
     std::vector<std::string> names_;
-    QString prefix_;
-    QElapsedTimer lastTyped_;
+    window::TypeAhead typeAhead_;
     bool found_ = false;  // the last typed character found an entry
 };
 

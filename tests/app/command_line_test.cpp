@@ -224,8 +224,8 @@ TEST(CommandLine, UsageHelpAndVersion)
     const struct {
         std::vector<std::string> arguments;
         int status;
-        std::string out;  // the start of standard output
-        std::string err;  // the start of standard error
+        std::string out;  // the start of standard output; empty: none at all
+        std::string err;  // the start of standard error; empty: none at all
     } cases[] = {
         {{"--version"}, 0, "Kovrel 1.04\n", ""},
         {{"--help"}, 0, "Usage: kovrel [options]\n", ""},
@@ -242,8 +242,15 @@ TEST(CommandLine, UsageHelpAndVersion)
         arguments.insert(arguments.begin(), {"--settings", (folder / "kovrel.ini").string()});
         const Result result = run(kKovrel, arguments);
         EXPECT_EQ(result.status, c.status) << arguments.back();
-        EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
-        EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        // An empty expectation means nothing at all is written there.
+        if (c.out.empty())
+            EXPECT_EQ(result.out, "");
+        else
+            EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
+        if (c.err.empty())
+            EXPECT_EQ(result.err, "");
+        else
+            EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
     }
 }
 

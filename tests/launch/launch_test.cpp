@@ -1,6 +1,7 @@
 #include "launch/program_start.h"
 #include "launch/realmlist.h"
 #include "support/process_fixture.h"
+#include "text/path_text.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,50 @@ TEST(Realmlist, IsWrittenUnderFoldersWithAnyName)
 #endif
 }
 
+#ifdef _WIN32
+// Some launchers leave realmlist.wtf hidden and system: an ordinary
+// truncating open refuses such a file, and the player's attributes stay.
+TEST(Realmlist, AHiddenSystemFileIsWrittenAndStaysHidden)
+{
+    TempFolder folder;
+    const auto file = folder / "realmlist.wtf";
+    writeBytes(file, "set realmlist old.example\r\n# a longer previous content\r\n");
+    constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kHiddenSystem));
+    if ((GetFileAttributesW(file.c_str()) & kHiddenSystem) != kHiddenSystem)
+        GTEST_SKIP() << "the attributes do not stay on this file system (Wine keeps them in extended "
+                        "attributes)";
+    writeRealmlist(file, "127.0.0.1");
+    EXPECT_EQ(readBytes(file), "set realmlist 127.0.0.1");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kHiddenSystem, kHiddenSystem);
+}
+
+// Another program holding the file without sharing it (an editor, the
+// game) is waited on for a moment, then reported with the system's reason;
+// the file keeps its content.
+TEST(Realmlist, AFileHeldWithoutSharingIsReportedWithTheSystemsReason)
+{
+    TempFolder folder;
+    const auto file = folder / "realmlist.wtf";
+    writeBytes(file, "set realmlist old.example");
+    HANDLE holder =
+        CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string message;
+    try {
+        writeRealmlist(file, "127.0.0.1");
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(message, "Unable to write " + kovrel::text::textFromPath(file) + ": " +
+                           std::system_category().message(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(readBytes(file), "set realmlist old.example");
+    writeRealmlist(file, "127.0.0.1");
+    EXPECT_EQ(readBytes(file), "set realmlist 127.0.0.1");
+}
+#endif
+
 // The command a file would be started with; nullopt when it is refused.
 std::optional<std::vector<std::string>> commandFor(const fs::path& file)
 {
@@ -118,35 +163,161 @@ std::optional<std::vector<std::string>> commandFor(const fs::path& file)
 
 #ifdef _WIN32
 
-// Only programs start: a document or a folder would open in whatever the
-// system associates with it, and count as a started game.
-TEST(ProgramStart, OnlyProgramsAndBatchFilesStart)
+// Any Windows call takes a full path of any length in this form.
+std::wstring extendedForm(const fs::path& path)
+{
+    return L"\\\\?\\" + fs::absolute(path).wstring();
+}
+
+// A path's long form, for comparing paths given as short names.
+std::wstring longName(const std::wstring& path)
+{
+    const std::wstring extended = extendedForm(path);
+    std::wstring name(32768, L'\0');
+    name.resize(GetLongPathNameW(extended.c_str(), name.data(), static_cast<DWORD>(name.size())));
+    return name.starts_with(L"\\\\?\\") ? name.substr(4) : name;
+}
+
+bool samePath(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Makes the folders of a path of any length, and copies the stand-in game there.
+void copyRecordingGame(const fs::path& game)
+{
+    std::wstring folder;
+    for (const fs::path& part : fs::absolute(game).parent_path()) {
+        folder = (fs::path(folder) / part).wstring();
+        CreateDirectoryW(extendedForm(folder).c_str(), nullptr);
+    }
+    ASSERT_TRUE(CopyFileW(fs::path(KOVREL_RECORDING_GAME).c_str(), extendedForm(game).c_str(), TRUE))
+        << GetLastError();
+}
+
+// What the stand-in game recorded, one line an entry (its command line, its
+// working folder); waits up to ten seconds, watching the game's folder.
+std::vector<std::wstring> recordedLines(const fs::path& game)
+{
+    const std::wstring folder = extendedForm(game.parent_path());
+    const std::wstring marker = extendedForm(game) + L".marker";
+    HANDLE watch = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (watch == INVALID_HANDLE_VALUE)
+        return {};
+    while (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           WaitForSingleObject(watch, 10000) == WAIT_OBJECT_0 && FindNextChangeNotification(watch)) {
+    }
+    FindCloseChangeNotification(watch);
+    HANDLE file =
+        CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring text(32768, L'\0');
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read / sizeof(wchar_t));
+    std::vector<std::wstring> lines;
+    for (std::size_t begin = 0, end; (end = text.find(L'\n', begin)) != std::wstring::npos; begin = end + 1)
+        lines.push_back(text.substr(begin, end - begin));
+    return lines;
+}
+
+// The system's text for an error, as a refusal gives it: in the user's
+// language, without the closing full stop, "%1" naming the file.
+std::string systemText(DWORD error, const fs::path& file = {})
+{
+    wchar_t* buffer = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = buffer ? buffer : L"";
+    LocalFree(buffer);
+    text.erase(text.find_last_not_of(L".\r\n") + 1);
+    if (const auto insert = text.find(L"%1"); insert != std::wstring::npos)
+        text.replace(insert, 2, fs::absolute(file).wstring());
+    return kovrel::text::textFromPath(text);
+}
+
+// Why a file does not start, for each kind of file that must not: a document
+// or a folder would open in whatever the system associates with it and count
+// as a started game.
+TEST(ProgramStart, EachRefusalNamesItsReason)
 {
     TempFolder folder;
     writeBytes(folder / "notes.txt", "plain");
+    writeBytes(folder / "Wow", "MZ");
     fs::create_directories(folder / "a folder");
-    writeBytes(folder / "Wow.exe", "not really a program");
-    EXPECT_EQ(commandFor(folder / "notes.txt"), std::nullopt);
-    EXPECT_EQ(commandFor(folder / "a folder"), std::nullopt);
-    EXPECT_NE(startProgram(folder / "notes.txt"), "");
-    EXPECT_NE(startProgram(folder / "a folder"), "");
-    EXPECT_NE(startProgram(folder / "Wow.exe"), "");  // known at once: no start
-    EXPECT_NE(startProgram(folder / "missing.exe"), "");
+    fs::create_directories(folder / "Games.exe");
     writeBytes(folder / "100%.bat", "@echo off\r\n");
-    EXPECT_EQ(commandFor(folder / "100%.bat"), std::nullopt) << "cmd.exe would expand the %";
+    writeBytes(folder / "Wow.exe", "not really a program");
+    // Every name already short, so no shorter name brings it under MAX_PATH.
+    fs::path deep = folder.path();
+    while (deep.native().size() < MAX_PATH + 10)
+        deep /= "abcdefgh";
+    deep /= "Wow.exe";
+    copyRecordingGame(deep);
+
+    const struct {
+        fs::path file;
+        std::string reason;
+        bool knownBeforeStart;  // planStart refuses it already
+    } cases[] = {
+        {folder / "missing.exe", systemText(ERROR_FILE_NOT_FOUND), true},
+        {folder / "missing" / "Wow.exe", systemText(ERROR_PATH_NOT_FOUND), true},
+        {folder / "notes.txt", "not a program (only .exe, .com, .bat and .cmd start)", true},
+        {folder / "Wow", "not a program (only .exe, .com, .bat and .cmd start)", true},
+        {folder / "a folder", "a folder, not a program", true},
+        {folder / "Games.exe", "a folder, not a program", true},
+        {folder / "100%.bat", "the command interpreter would change a path holding %", true},
+        {deep, "the path is too long for Windows to start (no short name)", true},
+        {folder / "Wow.exe", systemText(ERROR_BAD_EXE_FORMAT, folder / "Wow.exe"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(commandFor(c.file).has_value(), !c.knownBeforeStart) << c.file;
+        EXPECT_EQ(startProgram(c.file), c.reason) << c.file;
+    }
 }
 
-TEST(ProgramStart, StartsExactlyTheNamedProgram)
+// Starts the stand-in game at that path: the program named runs, in its own folder.
+void expectStartsInItsOwnFolder(const fs::path& game)
+{
+    ASSERT_EQ(startProgram(game), "") << game;
+    const std::vector<std::wstring> lines = recordedLines(game);
+    ASSERT_EQ(lines.size(), 2u) << "the program did not run: " << game;
+    const std::wstring& commandLine = lines[0];
+    ASSERT_TRUE(commandLine.size() > 2 && commandLine.front() == L'"' && commandLine.back() == L'"')
+        << kovrel::text::textFromPath(commandLine);
+    EXPECT_TRUE(samePath(longName(commandLine.substr(1, commandLine.size() - 2)), longName(game)))
+        << kovrel::text::textFromPath(commandLine);
+    EXPECT_TRUE(samePath(longName(lines[1]), longName(game.parent_path())))
+        << kovrel::text::textFromPath(lines[1]);
+}
+
+TEST(ProgramStart, StartsTheNamedProgramInItsOwnFolder)
 {
     TempFolder folder;
     const fs::path game = folder.path() / fs::path(u8"World of & Warcraft \u00e9") / "Wow.exe";
-    fs::create_directories(game.parent_path());
-    fs::copy_file(KOVREL_RECORDING_GAME, game);
-    ASSERT_EQ(startProgram(game), "");
-    fs::path marker = game;
-    marker += ".marker";
-    const std::string recorded = waitForMarker(marker);
-    EXPECT_FALSE(recorded.empty()) << "the program did not run";
+    copyRecordingGame(game);
+    expectStartsInItsOwnFolder(game);
+}
+
+// Windows starts no program and takes no working folder of MAX_PATH
+// characters or more, so such a path goes by its short name.
+TEST(ProgramStart, StartsAProgramWhosePathIsLongerThanMaxPath)
+{
+    TempFolder folder;
+    fs::path game = folder.path();
+    for (int i = 0; game.native().size() < 300; ++i)
+        game /= "World of Warcraft, a folder with a long name " + std::to_string(i);
+    game /= "Wow.exe";
+    copyRecordingGame(game);
+    EXPECT_EQ(planStart(game).refusal, "");
+    // Wine's CreateProcessW puts the program's long name into a MAX_PATH
+    // buffer and, when it does not fit, goes on with the buffer unset.
+    if (underWine())
+        GTEST_SKIP() << "Wine starts no program whose long path has MAX_PATH characters or more";
+    expectStartsInItsOwnFolder(game);
 }
 
 #else

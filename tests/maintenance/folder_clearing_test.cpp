@@ -212,15 +212,13 @@ TEST(FolderClearing, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
     if (!makeLink(game / "outside", game / "probe-link"))
         GTEST_SKIP() << "links cannot be made here (Windows without a junction or the privilege)";
     int swaps = 0;
-    setBeforeEnterHook([&](const fs::path& folder) {
+    const ClearResult result = clearFolderContents(wdb, kGoOn, [&](const fs::path& folder) {
         if (folder.filename() == "sub") {
             fs::remove_all(folder);
             if (makeLink(game / "outside", folder))
                 ++swaps;
         }
     });
-    const ClearResult result = clearFolderContents(wdb, kGoOn);
-    setBeforeEnterHook({});
     EXPECT_EQ(swaps, 1);
     EXPECT_EQ(readBytes(game / "outside" / "canary"), "alive");
     if (linksRemovable()) {

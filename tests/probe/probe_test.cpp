@@ -1,5 +1,5 @@
 #include "probe/address_parts.h"
-#include "probe/host_lookup.h"
+#include "probe/prober.h"
 #include "support/loopback_servers.h"
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
@@ -50,8 +50,6 @@ class ProbeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { setHostResolver({}); }
-
     void addressesSplitAtTheLastColon_data()
     {
         QTest::addColumn<QString>("address");
@@ -179,17 +177,17 @@ private slots:
         QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         std::vector<std::string> asked;
         std::mutex mutex;
-        setHostResolver([&](const std::string& host) -> std::vector<QHostAddress> {
+        const HostResolver resolver([&](const std::string& host) -> std::vector<Address> {
             std::lock_guard lock(mutex);
             asked.push_back(host);
             if (host == "realm.test")
-                return {QHostAddress(QStringLiteral("127.0.0.1"))};
+                return {*Address::fromText("127.0.0.1")};
             return {};
         });
         TempFolder folder;
         writeServers(folder, {"realm.test:" + std::to_string(accepting.serverPort()), "a:b:80", "a..b",
                               "unknown.test"});
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {resolver, {}});
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
         const auto askedCount = [&] {
@@ -215,13 +213,13 @@ private slots:
         const QString port = QString::number(accepting.serverPort());
         // The name's first address refuses; the IPv6 one answers.
         std::atomic<int> asked = 0;
-        setHostResolver([&asked](const std::string&) -> std::vector<QHostAddress> {
+        const HostResolver resolver([&asked](const std::string&) -> std::vector<Address> {
             ++asked;
-            return {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1"))};
+            return {*Address::fromText("127.0.0.1"), *Address::fromText("::1")};
         });
         TempFolder folder;
         writeServers(folder, {"[::1]:" + port.toStdString(), "dual.test:" + port.toStdString()});
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {resolver, {}});
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
         QVERIFY(accepting.hasPendingConnections() || accepting.waitForNewConnection(1000));
@@ -239,7 +237,7 @@ private slots:
         int running = 0;
         int mostRunning = 0;
         int asked = 0;
-        setHostResolver([&](const std::string&) -> std::vector<QHostAddress> {
+        const HostResolver resolver([&](const std::string&) -> std::vector<Address> {
             {
                 std::lock_guard lock(mutex);
                 ++asked;
@@ -252,7 +250,7 @@ private slots:
         });
         TempFolder folder;
         writeServers(folder, {"one.test", "two.test"});
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {resolver, {}});
         QVERIFY(program.show());
         const int threadsBefore = threadCount();
         for (int i = 0; i < 400; ++i)
@@ -318,7 +316,7 @@ private slots:
         // A lookup that never answers until the test ends.
         auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
         auto released = std::make_shared<bool>(false);
-        setHostResolver([gate, released](const std::string&) -> std::vector<QHostAddress> {
+        const HostResolver resolver([gate, released](const std::string&) -> std::vector<Address> {
             std::unique_lock lock(gate->first);
             gate->second.wait(lock, [&] { return *released; });
             return {};
@@ -327,14 +325,17 @@ private slots:
         TempFolder folder;
         writeServers(folder, {lookup ? std::string("slow.test") : loopback(unanswering.port())});
         const int threadsBefore = threadCount();
-        auto program = std::make_unique<ProgramUnderTest>(folder / "kovrel.ini", kLongTimeout);
+        auto program =
+            std::make_unique<ProgramUnderTest>(folder / "kovrel.ini", kLongTimeout, ProbeSeams{resolver, {}});
         QVERIFY(program->show());
         QTest::qWait(100);
         QElapsedTimer closing;
         closing.start();
         program.reset();
         // Closing does not wait for the probe's timeout (how fast it is, bench/ measures).
-        QVERIFY2(closing.elapsed() < kLongTimeout / 4, qPrintable(QString::number(closing.elapsed())));
+        // Nothing is waited out: not the probe's timeout, not a name server (a
+        // system lookup gives up after 5 s or more).
+        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
         QTRY_COMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
         {
             std::lock_guard lock(gate->first);

@@ -2,6 +2,7 @@
 // English captions, the main window shown.
 #pragma once
 
+#include "probe/prober.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 #include "ui/kovrel_add.h"
@@ -18,12 +19,27 @@
 
 namespace kovrel::testing {
 
+inline bool isLoopback(const probe::Address& address)
+{
+    if (address.family == probe::Address::Family::IPv4)
+        return address.bytes[0] == 127;
+    static constexpr std::array<std::uint8_t, 16> kIPv6Loopback{0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0, 0, 0, 0, 0, 0, 0, 1};
+    return address.bytes == kIPv6Loopback;
+}
+
 class ProgramUnderTest {
 public:
-    explicit ProgramUnderTest(const std::filesystem::path& settings, int probeTimeoutMs = 4000)
+    // Its probes connect to loopback addresses only, whatever the seams say: a
+    // server added with a documentation address shows "Offline" instead of
+    // sending anything out.
+    explicit ProgramUnderTest(const std::filesystem::path& settings, int probeTimeoutMs = 4000,
+                              probe::ProbeSeams seams = {}, window::MainWindowLogic::ClearFunction clear = {})
     {
+        seams.guard = [](const probe::Address& address) { return isLoopback(address); };
         addForm = std::make_unique<ui::TAddForm>();
-        mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs);
+        mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs, std::move(seams),
+                                                   std::move(clear));
         ui::ApplyEnglishCaptions(*mainForm, *addForm);
     }
     ~ProgramUnderTest() { finish(); }

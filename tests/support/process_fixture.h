@@ -37,10 +37,15 @@ inline void writeRecordingScript(const std::filesystem::path& script, const std:
 // Waits up to ten seconds for a marker file and returns its content ("" if none came).
 inline std::string waitForMarker(const std::filesystem::path& marker)
 {
+    // A started program is another process: its marker is polled for, bounded.
+    // It is read until it says something, since under Wine a file just renamed
+    // into place can read as empty for a moment.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+    std::string bytes;
+    while ((bytes = std::filesystem::exists(marker) ? readBytes(marker) : std::string()).empty() &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return readBytes(marker);
+    return bytes;
 }
 
 // Puts a recording "wine" first on PATH for its lifetime.

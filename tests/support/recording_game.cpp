@@ -1,20 +1,36 @@
 // A stand-in game for the Windows tests: it records that it ran, with its
-// command line, into "<its own path>.marker", and ends.
+// command line and then its working folder, one a line in UTF-16LE, into
+// "<its own path>.marker", and ends.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+// The marker's path may be longer than MAX_PATH: the "\\?\" form takes any length.
+std::wstring extendedForm(const std::wstring& path)
+{
+    if (path.starts_with(L"\\\\?\\"))
+        return path;
+    if (path.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+}  // namespace
+
 int main()
 {
     std::wstring self(32768, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    const std::wstring marker = self + L".marker";
+    std::wstring folder(32768, L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    const std::wstring marker = extendedForm(self + L".marker");
     const std::wstring temporary = marker + L".tmp";
     if (FILE* out = _wfopen(temporary.c_str(), L"wb")) {
-        const std::wstring line = GetCommandLineW();
-        std::fputws(line.c_str(), out);
-        std::fputws(L"\n", out);
+        const std::wstring lines = std::wstring(GetCommandLineW()) + L"\n" + folder + L"\n";
+        std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), out);
         std::fclose(out);
         MoveFileExW(temporary.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING);
     }

@@ -1,7 +1,7 @@
 // Answers the program's message boxes and file dialogs in tests, and records them.
 #pragma once
 
-#include "probe/host_lookup.h"
+#include "probe/prober.h"
 #include "ui/dialogs.h"
 
 #include <QDialog>
@@ -62,14 +62,11 @@ public:
 }  // namespace kovrel::testing
 
 // A test program whose application object is the program's own, so errors
-// reach the same report as in the program. Its probes connect to loopback
-// addresses only: a server added with a documentation address shows
-// "Offline" instead of sending anything out.
+// reach the same report as in the program.
 #define KOVREL_TEST_MAIN(TestClass)                                                                          \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         kovrel::ui::KovrelApplication app(argc, argv);                                                       \
-        kovrel::probe::setConnectGuard([](const QHostAddress& address) { return address.isLoopback(); });    \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace kovrel::testing;
 using kovrel::ui::MessageAnswer;
 using kovrel::ui::MessageButtons;
@@ -119,7 +122,7 @@ private slots:
         QVERIFY(program.show());
         menuItems(program)[1]->trigger();
 
-        QCOMPARE(dialogs.messages.size(), size_t(2));
+        QTRY_COMPARE(dialogs.messages.size(), size_t(2));
         QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Confirmation"));
         QCOMPARE(dialogs.messages[0].text, kConfirmWdb);
         QCOMPARE(dialogs.messages[0].buttons, MessageButtons::YesNo);
@@ -162,7 +165,7 @@ private slots:
 
         dialogs.answers = {MessageAnswer::Yes};
         menuItems(program)[item]->trigger();
-        QCOMPARE(dialogs.texts().last(), kCleared);
+        QTRY_COMPARE(dialogs.texts().last(), kCleared);
         QVERIFY(fs::is_empty(target));
         QVERIFY(fs::exists(game.dir() / "Wow.exe"));
     }
@@ -184,7 +187,7 @@ private slots:
         QCOMPARE(dialogs.messages.back().icon, MessageIcon::Error);
 
         menuItems(program)[2]->trigger();
-        QCOMPARE(dialogs.texts().last(), kFailed);
+        QTRY_COMPARE(dialogs.texts().last(), kFailed);
         QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));
         QVERIFY(fs::exists(game.dir() / "WTF" / "Account" / ".kept" / "config.wtf"));
         QVERIFY(!fs::exists(game.dir() / "WTF" / "Config.wtf"));
@@ -201,43 +204,86 @@ private slots:
         ProgramUnderTest program(game.folder / "kovrel.ini");
         QVERIFY(program.show());
         menuItems(program)[2]->trigger();
-        QCOMPARE(dialogs.texts().last(), kCleared);
+        QTRY_COMPARE(dialogs.texts().last(), kCleared);
         QVERIFY(fs::is_empty(game.folder / "alt" / "WTF"));
         QCOMPARE(readBytes(game.dir() / "WTF" / "main.wtf"), std::string("kept"));
     }
 
-    void anotherClearDuringAWalkAndClosingDuringOne()
+    void theCommandsWaitWhileAClearingRunsAndClosingStopsIt()
     {
         Game game;
         writeBytes(game.dir() / "WDB" / "a" / "file", "x");
         writeBytes(game.dir() / "WDB" / "b" / "file", "x");
-        writeBytes(game.dir() / "WTF" / "c" / "file", "x");
+        writeBytes(game.dir() / "Wow.exe", "MZ");
         game.settings(true);
+        // The walk, held at its first subfolder until the test lets it go.
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool reached = false;
+            bool open = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        const auto heldClear = [gate](const fs::path& folder, const kovrel::maintenance::Progress& progress) {
+            return kovrel::maintenance::clearFolderContents(folder, progress, [gate](const fs::path&) {
+                std::unique_lock lock(gate->mutex);
+                gate->reached = true;
+                gate->changed.notify_all();
+                gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+            });
+        };
+        const auto waitReached = [gate] {
+            std::unique_lock lock(gate->mutex);
+            return gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->reached; });
+        };
+        const auto release = [gate] {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+            gate->changed.notify_all();
+        };
         ScriptedDialogs dialogs;
-        dialogs.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
-        auto program = std::make_unique<ProgramUnderTest>(game.folder / "kovrel.ini");
+        dialogs.answers = {MessageAnswer::Yes};
+        auto program = std::make_unique<ProgramUnderTest>(game.folder / "kovrel.ini", 4000,
+                                                          kovrel::probe::ProbeSeams{}, heldClear);
         QVERIFY(program->show());
+        QVERIFY(program->button("playbtn")->isEnabled());
 
-        bool nested = false;
-        kovrel::maintenance::setBeforeEnterHook([&](const fs::path&) {
-            if (!std::exchange(nested, true))
-                menuItems(*program)[2]->trigger();
-        });
         menuItems(*program)[1]->trigger();
-        QCOMPARE(dialogs.texts(), (QStringList{kConfirmWdb, kConfirmWtf, kCleared, kCleared}));
-        QVERIFY(fs::is_empty(game.dir() / "WDB"));
-        QVERIFY(fs::is_empty(game.dir() / "WTF"));
+        QVERIFY(waitReached());
+        // The window stays live; what would touch the game folder waits.
+        QMenu* menu = program->mainForm->popupMenu();
+        emit menu->aboutToShow();
+        QVERIFY(!menuItems(*program)[2]->isEnabled());
+        for (const char* name : {"playbtn", "rembtn", "editbtn"})
+            QVERIFY2(!program->button(name)->isEnabled(), name);
+        QVERIFY(program->button("addbtn")->isEnabled());
+        QCOMPARE(dialogs.texts(), QStringList{kConfirmWdb});
 
-        // Closing the window during a walk ends it without a result message.
+        release();
+        QTRY_COMPARE(dialogs.texts(), (QStringList{kConfirmWdb, kCleared}));
+        QVERIFY(fs::is_empty(game.dir() / "WDB"));
+        QVERIFY(program->button("playbtn")->isEnabled());
+        emit menu->aboutToShow();
+        QVERIFY(menuItems(*program)[2]->isEnabled());
+
+        // Closing the window during a walk stops it and reports nothing.
         writeBytes(game.dir() / "WDB" / "a" / "file", "x");
         writeBytes(game.dir() / "WDB" / "b" / "file", "x");
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->reached = gate->open = false;
+        }
         dialogs.messages.clear();
         dialogs.answers = {MessageAnswer::Yes};
-        kovrel::maintenance::setBeforeEnterHook([&](const fs::path&) { program->mainForm->close(); });
         menuItems(*program)[1]->trigger();
-        kovrel::maintenance::setBeforeEnterHook({});
-        QCOMPARE(dialogs.texts(), QStringList{kConfirmWdb});
+        QVERIFY(waitReached());
+        release();
+        program->mainForm->close();
         QVERIFY(!program->mainForm->isVisible());
+        // The walk has ended (closing waited for it); a result it posted would show now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.texts(), QStringList{kConfirmWdb});
         program.reset();
         QVERIFY(readBytes(game.folder / "kovrel.ini").find("FullInfo=0") != std::string::npos);
     }

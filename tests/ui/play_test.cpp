@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(dialogs.texts(),
                  QStringList{QString::fromStdString("Unable to write " + file + ": ") + reason});
         QCOMPARE(dialogs.messages.front().icon, kovrel::ui::MessageIcon::Error);
-        QTest::qWait(100);
+        // Refused before anything was started: no start is pending that could still come.
         QVERIFY(!fs::exists(install.folder / "native.marker"));
         QVERIFY(program.mainForm->isVisible());
     }

@@ -108,11 +108,15 @@ private slots:
         list.setServerNames(
             {"Test realm", "Second", "Third"},
             {QStringLiteral("Test realm"), QStringLiteral("Second"), QStringLiteral("Third")});
+        // The pause is measured on a clock of the test's, which moves only when told.
+        std::chrono::steady_clock::time_point now{};
+        list.setClock([&now] { return now; });
         list.setCurrentRow(startRow);
         QSignalSpy clicked(&list, &kovrel::ui::ServerListBox::click);
         for (const QChar key : keys) {
+            now += std::chrono::milliseconds(100);
             if (key == QLatin1Char('|'))
-                QTest::qWait(kovrel::ui::ServerListBox::kSearchPauseMs + 100);
+                now += std::chrono::milliseconds(kovrel::ui::ServerListBox::kSearchPauseMs);
             else if (key == QLatin1Char('<'))
                 QTest::keyClick(&list, Qt::Key_Backspace);
             else

@@ -1,0 +1,225 @@
+#include "socket_system.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+namespace kovrel::probe::system {
+
+struct StopSignal::Handle {
+    WSAEVENT event = WSA_INVALID_EVENT;
+};
+
+namespace {
+
+// Winsock is started once and never cleaned up: lookups abandoned on their
+// threads may still be inside it when the program ends.
+int startWinsock()
+{
+    static const int failure = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    return failure;
+}
+
+std::string errorText(int error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text ? text : L"", length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
+        wide.pop_back();
+    if (wide.empty())
+        return "error " + std::to_string(error);
+    const int wideLength = static_cast<int>(wide.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+ConnectOutcome outcomeOf(int error)
+{
+    switch (error) {
+    case 0:
+        return {ConnectStatus::Connected, {}};
+    case WSAECONNREFUSED:
+        return {ConnectStatus::Refused, {}};
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+        return {ConnectStatus::Unreachable, {}};
+    case WSAETIMEDOUT:
+        return {ConnectStatus::TimedOut, {}};
+    default:
+        return {ConnectStatus::Failed, errorText(error)};
+    }
+}
+
+int toSockaddr(const Address& address, std::uint16_t port, sockaddr_storage& storage)
+{
+    storage = {};
+    if (address.family == Address::Family::IPv4) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        std::memcpy(&v4.sin_addr, address.bytes.data(), 4);
+        return sizeof v4;
+    }
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    std::memcpy(&v6.sin6_addr, address.bytes.data(), 16);
+    v6.sin6_scope_id = address.scopeId;
+    return sizeof v6;
+}
+
+std::optional<Address> fromSockaddr(const sockaddr* found)
+{
+    Address address;
+    if (found->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(found);
+        std::memcpy(address.bytes.data(), &v4->sin_addr, 4);
+        return address;
+    }
+    if (found->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(found);
+        address.family = Address::Family::IPv6;
+        std::memcpy(address.bytes.data(), &v6->sin6_addr, 16);
+        address.scopeId = v6->sin6_scope_id;
+        return address;
+    }
+    return std::nullopt;
+}
+
+std::vector<Address> addressesOf(const std::string& host, int flags)
+{
+    if (startWinsock() != 0)
+        return {};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return {};
+    std::vector<Address> addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        if (auto address = fromSockaddr(entry->ai_addr))
+            addresses.push_back(*address);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+DWORD millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > 1000000 ? 1000000 : static_cast<DWORD>(ms);
+}
+
+class Socket {
+public:
+    Socket(SOCKET socket, WSAEVENT event) : socket_(socket), event_(event) {}
+    ~Socket()
+    {
+        if (socket_ != INVALID_SOCKET)
+            closesocket(socket_);
+        if (event_ != WSA_INVALID_EVENT)
+            WSACloseEvent(event_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET socket() const { return socket_; }
+    WSAEVENT event() const { return event_; }
+
+private:
+    SOCKET socket_;
+    WSAEVENT event_;
+};
+
+}  // namespace
+
+StopSignal::StopSignal() : handle_(std::make_unique<Handle>())
+{
+    if (const int error = startWinsock()) {
+        failure_ = errorText(error);
+        return;
+    }
+    handle_->event = WSACreateEvent();  // manual reset: stays raised
+    if (handle_->event == WSA_INVALID_EVENT)
+        failure_ = errorText(WSAGetLastError());
+}
+
+StopSignal::~StopSignal()
+{
+    if (handle_->event != WSA_INVALID_EVENT)
+        WSACloseEvent(handle_->event);
+}
+
+void StopSignal::raise()
+{
+    if (handle_->event != WSA_INVALID_EVENT)
+        WSASetEvent(handle_->event);
+}
+
+ConnectOutcome connectOnce(const Address& address, std::uint16_t port,
+                           std::chrono::steady_clock::time_point deadline, StopSignal& stop)
+{
+    sockaddr_storage storage;
+    const int length = toSockaddr(address, port, storage);
+    const Socket socket(::socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP), WSACreateEvent());
+    if (socket.socket() == INVALID_SOCKET || socket.event() == WSA_INVALID_EVENT)
+        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+    // Also makes the socket non-blocking.
+    if (WSAEventSelect(socket.socket(), socket.event(), FD_CONNECT) != 0)
+        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+    if (::connect(socket.socket(), reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+        return {ConnectStatus::Connected, {}};
+    if (const int error = WSAGetLastError(); error != WSAEWOULDBLOCK)
+        return outcomeOf(error);
+    const WSAEVENT events[2] = {socket.event(), stop.handle().event};
+    for (;;) {
+        const DWORD ready = WSAWaitForMultipleEvents(2, events, FALSE, millisecondsUntil(deadline), FALSE);
+        if (ready == WSA_WAIT_EVENT_0 + 1)
+            return {ConnectStatus::Stopped, {}};
+        if (ready == WSA_WAIT_EVENT_0) {
+            WSANETWORKEVENTS happened{};
+            if (WSAEnumNetworkEvents(socket.socket(), socket.event(), &happened) != 0)
+                return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+            if (happened.lNetworkEvents & FD_CONNECT)
+                return outcomeOf(happened.iErrorCode[FD_CONNECT_BIT]);
+            continue;
+        }
+        if (ready == WSA_WAIT_TIMEOUT) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return {ConnectStatus::TimedOut, {}};
+            continue;
+        }
+        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+    }
+}
+
+std::vector<Address> lookUpName(const std::string& host)
+{
+    return addressesOf(host, 0);
+}
+
+std::optional<Address> numericAddress(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    auto found = addressesOf(std::string(text), AI_NUMERICHOST);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+}  // namespace kovrel::probe::system

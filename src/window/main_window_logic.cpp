@@ -1,0 +1,375 @@
+#include "main_window_logic.h"
+
+#include "files/file_replace.h"
+#include "kovrel/version.h"
+#include "launch/play_messages.h"
+#include "launch/play_server.h"
+#include "launch/realmlist.h"
+#include "text/path_text.h"
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kovrel::window {
+
+namespace {
+
+Message simpleMessage(std::string text, std::string details = {})
+{
+    return {kApplicationTitle, std::move(text), MessageIcon::None, MessageButtons::Ok, std::move(details)};
+}
+
+// The first entry that stayed, why, and how many did: "…/Cache/WDB/x: Permission denied (3 entries kept)".
+std::string failureDetails(const maintenance::ClearResult& result)
+{
+    if (result.firstFailure.empty())
+        return {};
+    const std::string count =
+        result.failures == 1 ? "1 entry kept" : std::to_string(result.failures) + " entries kept";
+    return text::textFromPath(result.firstFailure) + ": " + result.firstReason + " (" + count + ")";
+}
+
+}  // namespace
+
+MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
+                                 ClearFunction clear)
+    : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear))
+{
+    if (!clear_)
+        clear_ = [](const fs::path& folder, const maintenance::Progress& progress) {
+            return maintenance::clearFolderContents(folder, progress);
+        };
+}
+
+MainWindowLogic::~MainWindowLogic()
+{
+    FormClose();
+}
+
+void MainWindowLogic::FormCreate(const fs::path& settingsFile)
+{
+    // Saves killed half-way leave temporary files beside the settings file.
+    files::removeLeftoverTemporaryFiles(settingsFile);
+    store_ = std::make_unique<settings::IniFile>(settingsFile);
+    // A settings file that cannot be written still shows what it holds; the
+    // error is reported once the window is filled.
+    std::exception_ptr writeError;
+    try {
+        if (!store_->SectionExists(settings::kMainSection))
+            settings::EnsureMainSection(*store_);
+    } catch (const settings::WriteError&) {
+        writeError = std::current_exception();
+    }
+    downbtnClick(settings::DetailPanelShown(*store_));
+    try {
+        ReloadServerList();
+    } catch (const std::out_of_range&) {
+        // No "main" because it could not be written: the write error says why.
+        if (!writeError)
+            throw;
+    }
+    view_.showDetails({});
+    UpdateDetails();
+    if (!names_.empty())
+        view_.selectRow(0);
+    UpdateButtons();
+    if (writeError)
+        std::rethrow_exception(writeError);
+}
+
+void MainWindowLogic::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    StopProbe();
+    // A clearing stops at its next entry; what it did so far is not reported.
+    if (clearCancelled_)
+        *clearCancelled_ = true;
+    if (clearWorker_.joinable())
+        clearWorker_.join();
+}
+
+void MainWindowLogic::FormDestroy()
+{
+    FormClose();
+    if (!store_)
+        return;
+    settings::SetDetailPanelShown(*store_, expanded_);
+    store_.reset();
+}
+
+void MainWindowLogic::ReloadServerList()
+{
+    // Throws before anything changes when "main" is missing: the list keeps its entries.
+    auto names = settings::ListServerNames(*store_);
+    names_ = std::move(names);
+    view_.showServerNames(names_);
+    view_.selectRow(-1);
+}
+
+void MainWindowLogic::UpdateButtons()
+{
+    const bool selected = view_.selectedRow() >= 0;
+    const bool busy = clearing();
+    view_.enable(Control::addbtn, true);
+    view_.enable(Control::rembtn, selected && !busy);
+    view_.enable(Control::editbtn, selected && !busy);
+    view_.enable(Control::playbtn,
+                 selected && !busy && !server_.address.empty() && !settings::GamePath(*store_).empty());
+    view_.enable(Control::pathbtn, true);
+}
+
+void MainWindowLogic::UpdateDetails()
+{
+    if (view_.selectedRow() < 0) {
+        view_.showDetails({});
+        view_.showStatus({}, kGrey);
+        view_.showStatusDetails({}, {});
+    } else {
+        view_.showDetails({server_.address, server_.comments, server_.preloader.empty() ? "No" : "Yes",
+                           server_.altPath.empty() ? "No" : "Yes"});
+    }
+    // The client is read once per path: a few bounded reads of its headers.
+    const std::string path = settings::GamePath(*store_);
+    if (path != describedPath_ || (path.empty() && !clientDescription_.empty())) {
+        describedPath_ = path;
+        clientDescription_ = path.empty() ? std::string() : launch::describeClient(text::pathFromText(path));
+    }
+    view_.showGamePath(path, clientDescription_);
+}
+
+void MainWindowLogic::StartProbe()
+{
+    view_.showStatus("Connecting - N/A", kGrey);
+    view_.showStatusDetails({}, {});
+    if (!names_.empty())
+        currentProbe_ = probes_.start(server_.address);
+}
+
+void MainWindowLogic::StopProbe()
+{
+    if (currentProbe_ != 0)
+        probes_.stop(currentProbe_);
+    currentProbe_ = 0;
+}
+
+void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& report)
+{
+    if (closed_ || probe == 0 || probe != currentProbe_)
+        return;  // a probe stopped meanwhile
+    currentProbe_ = 0;
+    if (report.outcome == 0) {
+        view_.showStatus("Online", kGreen);
+        view_.showStatusDetails(std::to_string(report.duration.count()) + " ms", {});
+    } else {
+        view_.showStatus("Offline", kRed);
+        view_.showStatusDetails({}, report.reason);
+    }
+}
+
+void MainWindowLogic::ServerListClick()
+{
+    if (!store_ || closed_)
+        return;
+    selectionHandled_ = true;
+    const int row = view_.selectedRow();
+    if (row >= 0 && row < static_cast<int>(names_.size()))
+        settings::LoadServer(*store_, names_[static_cast<std::size_t>(row)], server_);
+    StopProbe();
+    UpdateDetails();
+    UpdateButtons();
+    StartProbe();
+}
+
+void MainWindowLogic::ServerListEnter(bool insideWindow)
+{
+    // The list "gains the focus" when the focus moves to it inside the window,
+    // not when the window itself is activated again or a popup closes.
+    if (!selectionHandled_ || insideWindow)
+        ServerListClick();
+}
+
+void MainWindowLogic::saveServer(const std::string& name, const settings::TWoWServer& fields)
+{
+    settings::SaveServer(*store_, name, fields.address, fields.comments, fields.preloader, fields.altPath);
+}
+
+void MainWindowLogic::showSavedServer(const std::string& name)
+{
+    ReloadServerList();
+    UpdateButtons();
+    UpdateDetails();
+    // Found by the store's own rule for names, on the name's bytes.
+    for (std::size_t row = 0; row < names_.size(); ++row) {
+        if (settings::equalsIgnoreCase(names_[row], name)) {
+            view_.selectRow(static_cast<int>(row));
+            break;
+        }
+    }
+}
+
+void MainWindowLogic::addbtnClick()
+{
+    if (const auto fields = view_.askServer(DialogMode::Add, {})) {
+        saveServer(fields->name, *fields);
+        showSavedServer(fields->name);
+    }
+    ServerListClick();
+}
+
+void MainWindowLogic::editbtnClick()
+{
+    if (const auto fields = view_.askServer(DialogMode::Edit, server_)) {
+        // The name cannot change in the dialog; its bytes are the current server's.
+        const std::string name = server_.name;
+        // The erase and the new section reach the file together, so a failed
+        // save never leaves the server erased.
+        settings::IniFile::Update update(*store_);
+        settings::EraseServer(*store_, name);
+        saveServer(name, *fields);
+        update.commit();
+        showSavedServer(name);
+    }
+    ServerListClick();
+}
+
+void MainWindowLogic::rembtnClick()
+{
+    if (clearing())
+        return;
+    int index = 0;
+    if (view_.selectedRow() >= 0) {
+        index = view_.selectedRow();
+        settings::EraseServer(*store_, server_.name);
+        ReloadServerList();
+        UpdateButtons();
+        UpdateDetails();
+    }
+    if (names_.empty())
+        return;
+    view_.selectRow(index - 1);
+    ServerListClick();
+}
+
+void MainWindowLogic::pathbtnClick()
+{
+    const auto file = view_.pickExecutable();
+    if (!file)
+        return;
+    settings::SetGamePath(*store_, *file);
+    UpdateDetails();
+    UpdateButtons();
+}
+
+void MainWindowLogic::playbtnClick()
+{
+    if (clearing())
+        return;
+    auto outcome = launch::playServer(*store_, server_);
+    if (outcome.result == launch::PlayResult::ClientRunning) {
+        // A running client rewrites its configuration when it exits, which
+        // would undo the change; the player decides.
+        const Message question{kApplicationTitle, launch::runningClientQuestion(outcome.gameExecutable),
+                               MessageIcon::Question, MessageButtons::YesNo};
+        if (view_.showMessage(question) != MessageAnswer::Yes)
+            return;
+        outcome = launch::playServer(*store_, server_, true);
+    }
+    switch (outcome.result) {
+    case launch::PlayResult::NothingToPlay:
+    case launch::PlayResult::ClientRunning:
+        return;
+    case launch::PlayResult::Started:
+        view_.closeWindow();
+        return;
+    default:
+        break;
+    }
+    const launch::PlayMessage message = launch::describePlayOutcome(outcome);
+    Message shown = simpleMessage(message.text, message.details);
+    if (message.error)
+        shown.icon = MessageIcon::Error;
+    view_.showMessage(shown);
+}
+
+void MainWindowLogic::downbtnClick(bool expanded)
+{
+    expanded_ = expanded;
+    view_.showDetailPanel(expanded);
+}
+
+bool MainWindowLogic::PopupMenuPopup() const
+{
+    return store_ && !settings::GamePath(*store_).empty() && !clearing();
+}
+
+void MainWindowLogic::clearCommand(ClearCommand command)
+{
+    switch (command) {
+    case ClearCommand::WDB:
+        clearGameFolder(
+            "In the WDB folder is stored the game cache. If you clear it, the game will try to create "
+            "it again, which may cause a little data transmission rise when playing.\r\rAre you sure?",
+            {"Cache/WDB", "WDB"});
+        break;
+    case ClearCommand::WTF:
+        clearGameFolder(
+            "In the WTF folder is stored all the game and addons configuration. This configuration "
+            "will be lost.\r\rAre you sure?",
+            {"WTF"});
+        break;
+    case ClearCommand::Screenshots:
+        clearGameFolder("Really delete all ingame screenshots stored in the Screenshots folder?",
+                        {"Screenshots"});
+        break;
+    }
+}
+
+void MainWindowLogic::clearGameFolder(const char* confirmation, std::vector<const char*> candidates)
+{
+    if (clearing() || closed_)
+        return;
+    const Message question{"Confirmation", confirmation, MessageIcon::Question, MessageButtons::YesNo};
+    if (view_.showMessage(question) != MessageAnswer::Yes)
+        return;
+    const std::string gameFolder = launch::gameFolder(settings::GameExecutableInUse(*store_, server_));
+    std::vector<fs::path> paths;
+    for (const char* candidate : candidates)
+        paths.push_back(text::pathFromText(gameFolder + candidate));
+    const auto folder = maintenance::firstPresentFolder(paths);
+    if (!folder) {
+        view_.showMessage({"Error", "Path not found. Folder probably does not exist.", MessageIcon::Error});
+        return;
+    }
+    // The walk runs on a worker; Play, Remove, Edit and the clear commands
+    // wait until it has ended, and closing the window stops it.
+    clearCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    clearWorker_ =
+        std::thread([this, folder = *folder, cancelled = clearCancelled_, clear = clear_, post = post_] {
+            const maintenance::ClearResult result = clear(folder, [cancelled] { return !*cancelled; });
+            post([this, result] { clearingEnded(result); });
+        });
+    UpdateButtons();
+}
+
+void MainWindowLogic::clearingEnded(const maintenance::ClearResult& result)
+{
+    if (clearWorker_.joinable())
+        clearWorker_.join();
+    if (closed_)
+        return;
+    UpdateButtons();
+    if (result.cancelled)
+        return;
+    if (result.failed)
+        view_.showMessage({"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
+                           failureDetails(result)});
+    else
+        view_.showMessage({"Information", "Folder was cleared.", MessageIcon::Information});
+}
+
+}  // namespace kovrel::window

@@ -1,0 +1,118 @@
+// The main window's rules, without a toolkit: what each handler does, which
+// controls are enabled, what a selection loads, which message a command
+// shows. A front end forwards its events here and implements the view.
+#pragma once
+
+#include "maintenance/folder_clearing.h"
+#include "settings/ini_file.h"
+#include "settings/server_records.h"
+#include "view.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kovrel::window {
+
+// A probe's result, as the window shows it.
+struct ProbeReport {
+    std::uint8_t outcome = 1;  // 0 online, 1 offline
+    std::chrono::milliseconds duration{0};
+    std::string reason;  // why it is offline
+};
+
+// Starts and stops the status probes; results come back through
+// MainWindowLogic::probeFinished on the window's thread.
+class StatusProbes {
+public:
+    virtual ~StatusProbes() = default;
+    virtual std::uint64_t start(std::string_view address) = 0;
+    virtual void stop(std::uint64_t probe) = 0;
+};
+
+enum class ClearCommand { WDB, WTF, Screenshots };
+
+class MainWindowLogic {
+public:
+    // Empties a folder; the folder clearing unless a test passes another.
+    using ClearFunction =
+        std::function<maintenance::ClearResult(const std::filesystem::path&, const maintenance::Progress&)>;
+
+    MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {});
+    ~MainWindowLogic();
+    MainWindowLogic(const MainWindowLogic&) = delete;
+    MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+
+    // Opens the settings file, makes sure "main" is there, restores the detail
+    // panel and fills the list. Write errors of the start reach the caller
+    // after the window is filled (the file may be read-only).
+    void FormCreate(const std::filesystem::path& settingsFile);
+    // Stops the probe and any clearing, and waits for it.
+    void FormClose();
+    // Saves the detail panel's state.
+    void FormDestroy();
+
+    // The selection handler: a click, a key that moved the selection, the focus gained.
+    void ServerListClick();
+    // The list gained the focus; insideWindow is false when only the window
+    // itself was activated again (or a popup closed).
+    void ServerListEnter(bool insideWindow);
+    bool selectionHandled() const { return selectionHandled_; }
+
+    void addbtnClick();
+    void rembtnClick();
+    void editbtnClick();
+    void pathbtnClick();
+    void playbtnClick();
+    void downbtnClick(bool expanded);
+
+    // The options menu: whether its clear commands are enabled as it opens.
+    bool PopupMenuPopup() const;
+    void clearCommand(ClearCommand command);
+    bool clearing() const { return clearWorker_.joinable(); }
+
+    void probeFinished(std::uint64_t probe, const ProbeReport& report);
+
+    const settings::TWoWServer& currentServer() const { return server_; }
+    const std::vector<std::string>& serverNames() const { return names_; }
+    settings::IniFile* store() const { return store_.get(); }
+
+    static constexpr Rgb kGrey{128, 128, 128};
+    static constexpr Rgb kGreen{0, 128, 0};
+    static constexpr Rgb kRed{255, 0, 0};
+
+private:
+    void ReloadServerList();
+    void UpdateButtons();
+    void UpdateDetails();
+    void StartProbe();
+    void StopProbe();
+    void showSavedServer(const std::string& name);
+    void saveServer(const std::string& name, const settings::TWoWServer& fields);
+    void clearGameFolder(const char* confirmation, std::vector<const char*> candidates);
+    void clearingEnded(const maintenance::ClearResult& result);
+
+    MainWindowView& view_;
+    StatusProbes& probes_;
+    PostToWindow post_;
+    ClearFunction clear_;
+    std::unique_ptr<settings::IniFile> store_;
+    settings::TWoWServer server_;
+    std::vector<std::string> names_;
+    std::uint64_t currentProbe_ = 0;
+    bool expanded_ = false;
+    bool selectionHandled_ = false;
+    bool closed_ = false;
+    std::string describedPath_;
+    std::string clientDescription_;
+    std::thread clearWorker_;
+    std::shared_ptr<std::atomic<bool>> clearCancelled_;
+};
+
+}  // namespace kovrel::window

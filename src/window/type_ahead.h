@@ -1,0 +1,42 @@
+// The server list's search by typing: typed characters form a prefix, a pause
+// starts it anew, and the first entry beginning with it is selected.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovrel::window {
+
+class TypeAhead {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kPause{500};
+
+    explicit TypeAhead(Clock clock = std::chrono::steady_clock::now) : clock_(std::move(clock)) {}
+
+    // A typed character (UTF-8): the row of the first entry from the top that
+    // begins with the prefix, letter case ignored; nullopt when none does.
+    std::optional<int> type(std::string_view character, const std::vector<std::string>& entries);
+
+    // Backspace: the prefix shortened; the first match, or entry 0 when the
+    // prefix is empty or matches nothing; nullopt for an empty list.
+    std::optional<int> backspace(const std::vector<std::string>& entries);
+
+private:
+    void continuePrefix();
+    std::optional<int> firstMatch(const std::vector<std::string>& entries) const;
+
+    Clock clock_;
+    std::u32string prefix_;
+    std::optional<std::chrono::steady_clock::time_point> lastTyped_;
+};
+
+// Letter case folded for the comparison: ASCII and the Latin-1, Latin
+// Extended-A, Greek and Cyrillic letters.
+char32_t foldCase(char32_t c);
+std::u32string decodeUtf8(std::string_view text);
+
+}  // namespace kovrel::window

@@ -1,0 +1,77 @@
+// What a front end offers the window logic: the main window's controls, the
+// questions it can ask the player, and a way to run work on its own thread.
+// Texts are bytes in the settings file's encoding.
+#pragma once
+
+#include "settings/server_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovrel::window {
+
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+enum class Control { addbtn, rembtn, editbtn, pathbtn, playbtn };
+
+enum class MessageIcon { None, Information, Question, Error };
+enum class MessageButtons { Ok, YesNo };  // Yes/No boxes have No as the default button
+enum class MessageAnswer { Ok, Yes, No };
+
+struct Message {
+    std::string caption;
+    std::string text;  // "\r" stands for a line break
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    std::string details{};  // below the text, smaller: the system's reason
+};
+
+// The detail panel's texts; all empty when no server is selected.
+struct Details {
+    std::string address;
+    std::string comments;
+    std::string preloader;  // "Yes", "No" or empty
+    std::string altPath;    // "Yes", "No" or empty
+    bool operator==(const Details&) const = default;
+};
+
+enum class DialogMode { Add, Edit };
+
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    virtual void showServerNames(const std::vector<std::string>& names) = 0;
+    // Selects the row without reporting a click; -1 clears the selection.
+    virtual void selectRow(int row) = 0;
+    virtual int selectedRow() const = 0;
+
+    virtual void showDetails(const Details& details) = 0;
+    // The game executable, and the client it is ("World of Warcraft 3.3.5.12340, 32-bit", or empty).
+    virtual void showGamePath(const std::string& path, const std::string& client) = 0;
+    virtual void showStatus(const std::string& caption, Rgb colour) = 0;
+    // The connect's duration ("12 ms") and why a server is offline; empty when there is nothing to say.
+    virtual void showStatusDetails(const std::string& latency, const std::string& reason) = 0;
+    virtual void enable(Control control, bool enabled) = 0;
+    virtual void showDetailPanel(bool expanded) = 0;
+
+    virtual MessageAnswer showMessage(const Message& message) = 0;
+    // The file-open dialog for executables; nullopt when cancelled.
+    virtual std::optional<std::string> pickExecutable() = 0;
+    // The server dialog as a question: the fields, or nullopt when cancelled.
+    virtual std::optional<settings::TWoWServer> askServer(DialogMode mode,
+                                                          const settings::TWoWServer& initial) = 0;
+    virtual void closeWindow() = 0;
+};
+
+// Runs a function later on the window's thread (Qt: a queued call; Win32: a
+// posted message). Functions posted after the window is gone never run.
+using PostToWindow = std::function<void(std::function<void()>)>;
+
+}  // namespace kovrel::window

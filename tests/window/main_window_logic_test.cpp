@@ -1,0 +1,405 @@
+// The main window's rules, driven through a fake view: no toolkit, no display.
+#include "support/temp_folder.h"
+#include "window/main_window_logic.h"
+#include "window/server_dialog_rules.h"
+#include "window/type_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace kovrel::window;
+using kovrel::testing::readBytes;
+using kovrel::testing::TempFolder;
+using kovrel::testing::writeBytes;
+
+namespace {
+
+class FakeView : public MainWindowView {
+public:
+    std::vector<std::string> names;
+    int row = -1;
+    Details details;
+    std::string gamePath, client, status, latency, reason;
+    Rgb statusColour;
+    std::map<Control, bool> enabled;
+    bool expanded = false;
+    bool closed = false;
+    std::vector<Message> messages;
+    std::deque<MessageAnswer> answers;  // for Yes/No boxes; No when empty
+    std::deque<std::optional<std::string>> pickedFiles;
+    std::deque<std::optional<kovrel::settings::TWoWServer>> dialogAnswers;
+    std::vector<std::pair<DialogMode, std::string>> dialogsAsked;  // mode and the address offered
+
+    void showServerNames(const std::vector<std::string>& shown) override { names = shown; }
+    void selectRow(int selected) override { row = selected; }
+    int selectedRow() const override { return row; }
+    void showDetails(const Details& shown) override { details = shown; }
+    void showGamePath(const std::string& path, const std::string& description) override
+    {
+        gamePath = path;
+        client = description;
+    }
+    void showStatus(const std::string& caption, Rgb colour) override
+    {
+        status = caption;
+        statusColour = colour;
+    }
+    void showStatusDetails(const std::string& shownLatency, const std::string& shownReason) override
+    {
+        latency = shownLatency;
+        reason = shownReason;
+    }
+    void enable(Control control, bool on) override { enabled[control] = on; }
+    void showDetailPanel(bool on) override { expanded = on; }
+    MessageAnswer showMessage(const Message& message) override
+    {
+        messages.push_back(message);
+        if (message.buttons == MessageButtons::Ok)
+            return MessageAnswer::Ok;
+        if (answers.empty())
+            return MessageAnswer::No;
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> pickExecutable() override
+    {
+        if (pickedFiles.empty())
+            return std::nullopt;
+        auto file = pickedFiles.front();
+        pickedFiles.pop_front();
+        return file;
+    }
+    std::optional<kovrel::settings::TWoWServer>
+    askServer(DialogMode mode, const kovrel::settings::TWoWServer& initial) override
+    {
+        dialogsAsked.emplace_back(mode, initial.address);
+        if (dialogAnswers.empty())
+            return std::nullopt;
+        auto answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    }
+    void closeWindow() override { closed = true; }
+};
+
+class FakeProbes : public StatusProbes {
+public:
+    std::vector<std::string> started;
+    std::vector<std::uint64_t> stopped;
+    std::uint64_t start(std::string_view address) override
+    {
+        started.emplace_back(address);
+        return started.size();
+    }
+    void stop(std::uint64_t probe) override { stopped.push_back(probe); }
+};
+
+// What the worker posts to the window's thread, run when the test says.
+class PostedWork {
+public:
+    PostToWindow poster()
+    {
+        return [this](std::function<void()> work) {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+            arrived_.notify_all();
+        };
+    }
+    // Waits (bounded) for posted work and runs it; false when none came.
+    bool runNext()
+    {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            if (!arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !queue_.empty(); }))
+                return false;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::function<void()>> queue_;
+};
+
+const std::string kThree =
+    "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:1\r\nComments=first\r\n"
+    "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n";
+
+struct Window {
+    TempFolder folder;
+    fs::path settings = folder / "kovrel.ini";
+    FakeView view;
+    FakeProbes probes;
+    PostedWork posted;
+    std::unique_ptr<MainWindowLogic> logic;
+
+    explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr)
+    {
+        if (!file.empty())
+            writeBytes(settings, file);
+        logic = clear ? std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear))
+                      : std::make_unique<MainWindowLogic>(view, probes, posted.poster());
+        logic->FormCreate(settings);
+    }
+    bool on(Control control) { return view.enabled[control]; }
+};
+
+TEST(MainWindowLogic, StartUpShowsTheListAndTheFocusLoadsTheFirstServer)
+{
+    Window window(kThree);
+    EXPECT_EQ(window.view.names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(window.view.row, 0);
+    EXPECT_EQ(window.view.gamePath, "/g/Wow.exe");
+    EXPECT_TRUE(window.probes.started.empty()) << "no probe before the list has the focus";
+
+    window.logic->ServerListEnter(true);
+    EXPECT_EQ(window.view.details, (Details{"127.0.0.1:1", "first", "No", "No"}));
+    EXPECT_EQ(window.probes.started, std::vector<std::string>{"127.0.0.1:1"});
+    EXPECT_EQ(window.view.status, "Connecting - N/A");
+    EXPECT_TRUE(window.on(Control::playbtn) && window.on(Control::rembtn) && window.on(Control::editbtn));
+
+    // Activating the window again is no focus move: nothing runs again.
+    window.logic->ServerListEnter(false);
+    EXPECT_EQ(window.probes.started.size(), 1u);
+
+    window.view.row = 1;
+    window.logic->ServerListClick();
+    EXPECT_EQ(window.probes.stopped, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(window.view.details, (Details{"127.0.0.1:2", "", "No", "Yes"}));
+
+    // Only the current probe's result is shown.
+    window.logic->probeFinished(1, {0, std::chrono::milliseconds(3), ""});
+    EXPECT_EQ(window.view.status, "Connecting - N/A");
+    window.logic->probeFinished(2, {0, std::chrono::milliseconds(12), ""});
+    EXPECT_EQ(window.view.status, "Online");
+    EXPECT_EQ(window.view.statusColour, MainWindowLogic::kGreen);
+    EXPECT_EQ(window.view.latency, "12 ms");
+    window.logic->ServerListClick();
+    window.logic->probeFinished(3, {1, std::chrono::milliseconds(4000), "timed out"});
+    EXPECT_EQ(window.view.status, "Offline");
+    EXPECT_EQ(window.view.statusColour, MainWindowLogic::kRed);
+    EXPECT_EQ(window.view.reason, "timed out");
+}
+
+TEST(MainWindowLogic, PlayIsEnabledOnlyWithASelectionAnAddressAndAGame)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        int row;
+        bool play;
+    } cases[] = {
+        {"all there", "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=x\r\n", 0, true},
+        {"no selection", "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=x\r\n", -1, false},
+        {"no address", "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nComments=x\r\n", 0, false},
+        {"no game", "[main]\r\nwowpath=\r\n[A]\r\nAddress=x\r\n", 0, false},
+    };
+    for (const auto& c : cases) {
+        Window window(c.file);
+        window.view.row = c.row;
+        window.logic->ServerListClick();
+        EXPECT_EQ(window.on(Control::playbtn), c.play) << c.name;
+        EXPECT_EQ(window.on(Control::rembtn), c.row >= 0) << c.name;
+        EXPECT_TRUE(window.on(Control::addbtn) && window.on(Control::pathbtn)) << c.name;
+    }
+}
+
+TEST(MainWindowLogic, TheServerDialogIsAQuestion)
+{
+    Window window(kThree);
+    window.logic->ServerListEnter(true);
+
+    // Cancelled: nothing changes.
+    window.logic->addbtnClick();
+    EXPECT_EQ(readBytes(window.settings), kThree);
+
+    window.view.dialogAnswers.push_back(kovrel::settings::TWoWServer{"D", "127.0.0.1:4", "new", "", ""});
+    window.logic->addbtnClick();
+    EXPECT_EQ(window.view.names.back(), "D");
+    EXPECT_EQ(window.view.row, 3);
+    EXPECT_EQ(window.logic->currentServer().address, "127.0.0.1:4");
+
+    // Editing offers the current server and moves it to the end.
+    window.view.row = 0;
+    window.logic->ServerListClick();
+    window.view.dialogAnswers.push_back(kovrel::settings::TWoWServer{"ignored", "127.0.0.1:9", "", "", ""});
+    window.logic->editbtnClick();
+    EXPECT_EQ(window.view.dialogsAsked.back(), std::make_pair(DialogMode::Edit, std::string("127.0.0.1:1")));
+    EXPECT_EQ(window.view.names, (std::vector<std::string>{"B", "C", "D", "A"}));
+    EXPECT_EQ(window.logic->currentServer().address, "127.0.0.1:9");
+
+    // Removing selects the entry above.
+    window.view.row = 2;
+    window.logic->ServerListClick();
+    window.logic->rembtnClick();
+    EXPECT_EQ(window.view.names, (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(window.view.row, 1);
+    EXPECT_EQ(window.logic->currentServer().name, "C");
+}
+
+TEST(MainWindowLogic, PlayOutcomesAsThePlayerSeesThem)
+{
+    TempFolder games;
+    writeBytes(games / "pre" / "readme.txt", "not a program");
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::string details;
+    } cases[] = {
+        {"game missing",
+         "[main]\r\nwowpath=" + (games / "none" / "Wow.exe").string() + "\r\n[A]\r\nAddress=127.0.0.1\r\n",
+         (games / "none" / "Wow.exe").string() + " does not exist!", ""},
+        {"start failed",
+         "[main]\r\nwowpath=" + (games / "pre" / "readme.txt").string() + "\r\n[A]\r\nAddress=127.0.0.1\r\n",
+         "Unable to execute WoW or preloader/C-D.",
+#ifdef _WIN32
+         "not a program (only .exe, .com, .bat and .cmd start)"
+#else
+         "not a program (no execute permission)"
+#endif
+        },
+    };
+    for (const auto& c : cases) {
+        Window window(c.file);
+        window.logic->ServerListEnter(true);
+        window.logic->playbtnClick();
+        ASSERT_EQ(window.view.messages.size(), 1u) << c.name;
+        EXPECT_EQ(window.view.messages[0].caption, "Kovrel 1.04") << c.name;
+        EXPECT_EQ(window.view.messages[0].text, c.text) << c.name;
+        EXPECT_EQ(window.view.messages[0].details, c.details) << c.name;
+        EXPECT_FALSE(window.view.closed) << c.name;
+    }
+}
+
+TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhile)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, sawStop = false;
+    const auto clear = [&](const fs::path&, const kovrel::maintenance::Progress& progress) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        // The progress callback is how a stop reaches the walk: asked after each entry.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released && progress() && std::chrono::steady_clock::now() < deadline)
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        kovrel::maintenance::ClearResult result;
+        sawStop = !progress();
+        result.cancelled = sawStop;
+        return result;
+    };
+    TempFolder games;
+    fs::create_directories(games / "WTF");
+    writeBytes(games / "Wow.exe", "MZ");
+    const std::string file = "[main]\r\nwowpath=" + (games / "Wow.exe").string() + "\r\n[A]\r\nAddress=x\r\n";
+
+    Window window(file, clear);
+    window.logic->ServerListEnter(true);
+    window.view.answers.push_back(MessageAnswer::Yes);
+    window.logic->clearCommand(ClearCommand::WTF);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    EXPECT_TRUE(window.logic->clearing());
+    EXPECT_FALSE(window.on(Control::playbtn) || window.on(Control::rembtn) || window.on(Control::editbtn));
+    EXPECT_FALSE(window.logic->PopupMenuPopup());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_FALSE(window.logic->clearing());
+    EXPECT_TRUE(window.on(Control::playbtn) && window.logic->PopupMenuPopup());
+    ASSERT_EQ(window.view.messages.size(), 2u);
+    EXPECT_EQ(window.view.messages[1].text, "Folder was cleared.");
+
+    // Closing the window stops a clearing at once and waits for it; nothing is reported.
+    entered = false;
+    window.view.answers.push_back(MessageAnswer::Yes);
+    released = false;
+    window.logic->clearCommand(ClearCommand::WTF);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    window.logic->FormClose();
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(window.logic->clearing());
+    window.posted.runNext();
+    EXPECT_EQ(window.view.messages.size(), 3u) << "only the confirmation was shown";
+}
+
+TEST(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndLeftAlone)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "kovrel.ini");
+    FakeView view;
+    FakeProbes probes;
+    PostedWork posted;
+    MainWindowLogic logic(view, probes, posted.poster());
+    EXPECT_THROW(logic.FormCreate(folder / "kovrel.ini"), kovrel::settings::WriteError);
+    EXPECT_TRUE(fs::is_directory(folder / "kovrel.ini"));
+}
+
+TEST(MainWindowLogic, TheDetailPanelIsRememberedAtClose)
+{
+    Window window(kThree);
+    EXPECT_FALSE(window.view.expanded);
+    window.logic->downbtnClick(true);
+    EXPECT_TRUE(window.view.expanded);
+    window.logic->FormDestroy();
+    EXPECT_NE(readBytes(window.settings).find("FullInfo=1\r\n"), std::string::npos);
+    Window again(readBytes(window.settings));
+    EXPECT_TRUE(again.view.expanded);
+}
+
+TEST(ServerDialogRules, TheOkButtonFollowsTheFields)
+{
+    EXPECT_TRUE(serverFieldsAcceptable("Realm", "127.0.0.1"));
+    EXPECT_FALSE(serverFieldsAcceptable("", "127.0.0.1"));
+    EXPECT_FALSE(serverFieldsAcceptable("Realm", ""));
+    EXPECT_FALSE(serverFieldsAcceptable("mAiN", "127.0.0.1"));
+    EXPECT_TRUE(serverFieldsAcceptable(" main", "127.0.0.1"));
+}
+
+// Typed keys, with the pause before each, and the row each selects.
+TEST(TypeAhead, PrefixesPausesAndBackspace)
+{
+    const std::vector<std::string> entries{"Alpha", "beta", "Bravo", "\xc3\x89t\xc3\xa9", "b"};
+    std::chrono::steady_clock::time_point now{};
+    TypeAhead search([&] { return now; });
+    const struct {
+        const char* key;  // "\b" for Backspace
+        int pauseMs;
+        std::optional<int> row;
+    } steps[] = {
+        {"b", 1000, 1},       {"r", 100, 2},  {"x", 100, std::nullopt},
+        {"\b", 100, 2},       {"\b", 100, 1},  // "b": the first entry beginning with it
+        {"\b", 100, 0},                        // empty: entry 0
+        {"a", 600, 0},        {"b", 600, 1},   // each after a pause: a new prefix
+        {"\xc3\xa9", 600, 3},                  // é finds É
+    };
+    for (const auto& step : steps) {
+        now += std::chrono::milliseconds(step.pauseMs);
+        const auto row =
+            std::string(step.key) == "\b" ? search.backspace(entries) : search.type(step.key, entries);
+        EXPECT_EQ(row, step.row) << step.key << " after " << step.pauseMs << " ms";
+    }
+}
+
+}  // namespace
