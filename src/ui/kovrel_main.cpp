@@ -58,15 +58,17 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
 }  // namespace
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs,
-                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear)
+                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
+                     std::chrono::milliseconds probeRepeat)
     : TMainForm(
           std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs,
-          std::move(probeSeams), std::move(clear))
+          std::move(probeSeams), std::move(clear), probeRepeat)
 {
 }
 
 TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs,
-                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear)
+                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
+                     std::chrono::milliseconds probeRepeat)
     : QWidget(nullptr), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
       OpenDialog(FileOpenDialog::forExecutables())
 {
@@ -106,7 +108,10 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
             // The window as context: work queued to a window that is gone is dropped.
             QMetaObject::invokeMethod(this, guarded(std::move(work)), Qt::QueuedConnection);
         },
-        std::move(clear));
+        std::move(clear), probeRepeat);
+    probeRepeat_ = new QTimer(this);
+    probeRepeat_->setSingleShot(true);
+    connect(probeRepeat_, &QTimer::timeout, this, guarded([this] { logic_->repeatProbe(); }));
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
                                 {[this] { return logic_->PopupMenuPopup(); },
                                  [this](window::ClearCommand command) { logic_->clearCommand(command); }});
@@ -131,6 +136,15 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
 TMainForm::~TMainForm()
 {
     guarded([this] { logic_->FormDestroy(); })();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([this] { logic_->windowActivated(); })();
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        logic_->windowMinimised();
+    QWidget::changeEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -255,6 +269,14 @@ void TMainForm::enable(window::Control control, bool enabled)
         break;
     }
     button->setEnabled(enabled);
+}
+
+void TMainForm::scheduleProbeRepeat(std::chrono::milliseconds after)
+{
+    if (after.count() == 0)
+        probeRepeat_->stop();
+    else
+        probeRepeat_->start(after);
 }
 
 void TMainForm::showDetailPanel(bool expanded)

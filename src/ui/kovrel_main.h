@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -40,9 +41,11 @@ public:
 
     // The probe seams and the clear function are the system's unless a test passes others.
     TMainForm(std::filesystem::path settingsPath, AddFormSource addForm, int probeTimeoutMs = kProbeTimeoutMs,
-              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {});
+              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {},
+              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval);
     TMainForm(std::filesystem::path settingsPath, TAddForm& addForm, int probeTimeoutMs = kProbeTimeoutMs,
-              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {});
+              probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {},
+              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval);
     ~TMainForm() override;
 
     const settings::TWoWServer& currentServer() const { return logic_->currentServer(); }
@@ -52,6 +55,7 @@ public:
     static QString MinimizeCaption(const QString& text, const QLabel& label);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -69,6 +73,7 @@ private:
     void showStatus(const std::string& caption, window::Rgb colour) override;
     void showStatusDetails(const std::string& latency, const std::string& reason) override;
     void enable(window::Control control, bool enabled) override;
+    void scheduleProbeRepeat(std::chrono::milliseconds after) override;
     void showDetailPanel(bool expanded) override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     std::optional<std::string> pickExecutable() override;
@@ -80,6 +85,7 @@ private:
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
+    QTimer* probeRepeat_ = nullptr;  // a child: it outlives the logic, which stops it when closing
     bool centred_ = false;
     // Declared last: destroyed first, so no probe result or clearing outlives
     // the controls it would show.

@@ -35,8 +35,9 @@ std::string failureDetails(const maintenance::ClearResult& result)
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
-                                 ClearFunction clear)
-    : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear))
+                                 ClearFunction clear, std::chrono::milliseconds repeatInterval)
+    : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
+      repeatInterval_(repeatInterval)
 {
     if (!clear_)
         clear_ = [](const fs::path& folder, const maintenance::Progress& progress) {
@@ -146,6 +147,8 @@ void MainWindowLogic::StartProbe()
 {
     view_.showStatus("Connecting - N/A", kGrey);
     view_.showStatusDetails({}, {});
+    shownOutcome_.reset();
+    repeating_ = false;
     if (!names_.empty())
         currentProbe_ = probes_.start(server_.address);
 }
@@ -155,6 +158,7 @@ void MainWindowLogic::StopProbe()
     if (currentProbe_ != 0)
         probes_.stop(currentProbe_);
     currentProbe_ = 0;
+    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
 }
 
 void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& report)
@@ -162,13 +166,44 @@ void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& repo
     if (closed_ || probe == 0 || probe != currentProbe_)
         return;  // a probe stopped meanwhile
     currentProbe_ = 0;
-    if (report.outcome == 0) {
-        view_.showStatus("Online", kGreen);
-        view_.showStatusDetails(std::to_string(report.duration.count()) + " ms", {});
-    } else {
-        view_.showStatus("Offline", kRed);
-        view_.showStatusDetails({}, report.reason);
+    // A repeat that found what is shown changes nothing but the details:
+    // the status does not flash.
+    if (!repeating_ || shownOutcome_ != report.outcome) {
+        if (report.outcome == 0)
+            view_.showStatus("Online", kGreen);
+        else
+            view_.showStatus("Offline", kRed);
     }
+    shownOutcome_ = report.outcome;
+    if (report.outcome == 0)
+        view_.showStatusDetails(std::to_string(report.duration.count()) + " ms", {});
+    else
+        view_.showStatusDetails({}, report.reason);
+    if (!minimised_)
+        view_.scheduleProbeRepeat(repeatInterval_);
+}
+
+void MainWindowLogic::repeatProbe()
+{
+    // Only a server whose status has been shown is probed again, and never
+    // two probes at once.
+    if (closed_ || !shownOutcome_ || currentProbe_ != 0 || names_.empty() || view_.selectedRow() < 0)
+        return;
+    repeating_ = true;
+    currentProbe_ = probes_.start(server_.address);
+}
+
+void MainWindowLogic::windowActivated()
+{
+    minimised_ = false;
+    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
+    repeatProbe();
+}
+
+void MainWindowLogic::windowMinimised()
+{
+    minimised_ = true;
+    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
 }
 
 void MainWindowLogic::ServerListClick()

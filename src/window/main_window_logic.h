@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,11 +41,16 @@ enum class ClearCommand { WDB, WTF, Screenshots };
 
 class MainWindowLogic {
 public:
+    // Every 15 s: often enough that a status is never long wrong, seldom
+    // enough to be no load on a server (one connect, nothing sent).
+    static constexpr std::chrono::milliseconds kRepeatInterval{15000};
+
     // Empties a folder; the folder clearing unless a test passes another.
     using ClearFunction =
         std::function<maintenance::ClearResult(const std::filesystem::path&, const maintenance::Progress&)>;
 
-    MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {});
+    MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {},
+                    std::chrono::milliseconds repeatInterval = kRepeatInterval);
     ~MainWindowLogic();
     MainWindowLogic(const MainWindowLogic&) = delete;
     MainWindowLogic& operator=(const MainWindowLogic&) = delete;
@@ -78,6 +84,12 @@ public:
     bool clearing() const { return clearWorker_.joinable(); }
 
     void probeFinished(std::uint64_t probe, const ProbeReport& report);
+    // The selected server's status is never stale: its probe repeats while the
+    // window is shown, and at once when the window is activated again; a
+    // repeat changes what is shown only when the outcome changes.
+    void repeatProbe();
+    void windowActivated();
+    void windowMinimised();
 
     const settings::TWoWServer& currentServer() const { return server_; }
     const std::vector<std::string>& serverNames() const { return names_; }
@@ -102,10 +114,14 @@ private:
     StatusProbes& probes_;
     PostToWindow post_;
     ClearFunction clear_;
+    std::chrono::milliseconds repeatInterval_;
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;
     std::vector<std::string> names_;
     std::uint64_t currentProbe_ = 0;
+    bool repeating_ = false;                    // the current probe is a repeat: "Connecting" is not shown
+    std::optional<std::uint8_t> shownOutcome_;  // of the selected server, once a probe has answered
+    bool minimised_ = false;
     bool expanded_ = false;
     bool selectionHandled_ = false;
     bool closed_ = false;

@@ -5,6 +5,7 @@
 
 #include "settings/server_records.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     // The connect's duration ("12 ms") and why a server is offline; empty when there is nothing to say.
     virtual void showStatusDetails(const std::string& latency, const std::string& reason) = 0;
     virtual void enable(Control control, bool enabled) = 0;
+    // Asks for MainWindowLogic::repeatProbe once the time has passed; zero
+    // cancels a repeat asked for before.
+    virtual void scheduleProbeRepeat(std::chrono::milliseconds after) = 0;
     virtual void showDetailPanel(bool expanded) = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;

@@ -1,6 +1,7 @@
 // Playing a server on the clients players run: the root realmlist, the locale
 // realmlists and Config.wtf of the newer clients, and the Wine prefix.
 #include "client/pe_builder.h"
+#include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "support/process_fixture.h"
 #include "support/running_program.h"
@@ -498,5 +499,37 @@ TEST(Play, AProtonPrefixGoesThroughUmuOrNowhere)
 }
 
 #endif
+
+// What play answers when it cannot start anything, and what the player is told.
+TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
+{
+    Client client;
+    fs::create_directories(client.game);
+    writeBytes(client.game / "notes.txt", "not a program");
+    const struct {
+        const char* name;
+        std::string executable;  // the "wowpath" setting
+        PlayResult result;
+        std::string text;
+        bool withDetails;
+    } cases[] = {
+        {"no game set", "", PlayResult::NothingToPlay,
+         "no game executable is set; choose one under Path to WoW", false},
+        {"game missing", (client.game / "missing.exe").string(), PlayResult::GameMissing,
+         (client.game / "missing.exe").string() + " does not exist!", false},
+        {"a folder as game", client.game.string(), PlayResult::GameMissing,
+         client.game.string() + " does not exist!", false},
+        {"no program", (client.game / "notes.txt").string(), PlayResult::StartFailed,
+         "Unable to execute WoW or preloader/C-D.", true},
+    };
+    for (const auto& c : cases) {
+        const PlayOutcome outcome = client.play(kAddress, c.executable);
+        EXPECT_EQ(outcome.result, c.result) << c.name;
+        const PlayMessage message = describePlayOutcome(outcome);
+        EXPECT_EQ(message.text, c.text) << c.name;
+        EXPECT_EQ(!message.details.empty(), c.withDetails) << c.name << ": " << message.details;
+        EXPECT_FALSE(fs::exists(client.game / "realmlist.wtf")) << c.name << ": written before the refusal";
+    }
+}
 
 }  // namespace

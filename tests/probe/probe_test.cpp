@@ -133,6 +133,22 @@ private slots:
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
     }
 
+    void aServerThatStopsAnsweringTurnsOfflineWithinOneRepeat()
+    {
+        auto accepting = std::make_unique<QTcpServer>();
+        QVERIFY(accepting->listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        TempFolder folder;
+        writeServers(folder, {loopback(accepting->serverPort())});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {}, {}, std::chrono::milliseconds(200));
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        QVERIFY(program.status()->toolTip().endsWith(QStringLiteral(" ms")));
+        accepting.reset();  // the server goes away; nobody selects anything
+        QTRY_COMPARE_WITH_TIMEOUT(program.status()->text(), QStringLiteral("Offline"), 5000);
+        QCOMPARE(program.status()->toolTip(), QStringLiteral("refused"));
+        QCOMPARE(program.status()->accessibleDescription(), QStringLiteral("refused"));
+    }
+
     void aRefusedPortIsOfflineAtOnceNotAfterTheTimeout()
     {
         TempFolder folder;

@@ -33,13 +33,15 @@ public:
     // Its probes connect to loopback addresses only, whatever the seams say: a
     // server added with a documentation address shows "Offline" instead of
     // sending anything out.
-    explicit ProgramUnderTest(const std::filesystem::path& settings, int probeTimeoutMs = 4000,
-                              probe::ProbeSeams seams = {}, window::MainWindowLogic::ClearFunction clear = {})
+    explicit ProgramUnderTest(
+        const std::filesystem::path& settings, int probeTimeoutMs = 4000, probe::ProbeSeams seams = {},
+        window::MainWindowLogic::ClearFunction clear = {},
+        std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval)
     {
         seams.guard = [](const probe::Address& address) { return isLoopback(address); };
         addForm = std::make_unique<ui::TAddForm>();
         mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs, std::move(seams),
-                                                   std::move(clear));
+                                                   std::move(clear), probeRepeat);
         ui::ApplyEnglishCaptions(*mainForm, *addForm);
     }
     ~ProgramUnderTest() { finish(); }

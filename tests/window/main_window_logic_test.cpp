@@ -46,6 +46,7 @@ public:
     }
     void showStatus(const std::string& caption, Rgb colour) override
     {
+        statusesShown.push_back(caption);
         status = caption;
         statusColour = colour;
     }
@@ -55,6 +56,9 @@ public:
         reason = shownReason;
     }
     void enable(Control control, bool on) override { enabled[control] = on; }
+    std::chrono::milliseconds repeatAfter{0};
+    std::vector<std::string> statusesShown;  // every caption shown, in order
+    void scheduleProbeRepeat(std::chrono::milliseconds after) override { repeatAfter = after; }
     void showDetailPanel(bool on) override { expanded = on; }
     MessageAnswer showMessage(const Message& message) override
     {
@@ -190,6 +194,44 @@ TEST(MainWindowLogic, StartUpShowsTheListAndTheFocusLoadsTheFirstServer)
     EXPECT_EQ(window.view.status, "Offline");
     EXPECT_EQ(window.view.statusColour, MainWindowLogic::kRed);
     EXPECT_EQ(window.view.reason, "timed out");
+}
+
+TEST(MainWindowLogic, TheSelectedServersStatusIsNeverStale)
+{
+    Window window(kThree);
+    window.logic->ServerListEnter(true);
+    window.logic->probeFinished(1, {0, std::chrono::milliseconds(5), ""});
+    EXPECT_EQ(window.view.repeatAfter, MainWindowLogic::kRepeatInterval);
+
+    // A repeat that finds the same outcome shows no "Connecting" in between.
+    window.view.statusesShown.clear();
+    window.logic->repeatProbe();
+    EXPECT_EQ(window.probes.started.size(), 2u);
+    window.logic->probeFinished(2, {0, std::chrono::milliseconds(7), ""});
+    EXPECT_TRUE(window.view.statusesShown.empty());
+    EXPECT_EQ(window.view.latency, "7 ms");
+
+    // The server stops answering: the next repeat shows it.
+    window.logic->repeatProbe();
+    window.logic->probeFinished(3, {1, std::chrono::milliseconds(1), "refused"});
+    EXPECT_EQ(window.view.statusesShown, std::vector<std::string>{"Offline"});
+    EXPECT_EQ(window.view.reason, "refused");
+
+    // Minimised: no repeat; activated again: a repeat at once.
+    window.logic->windowMinimised();
+    EXPECT_EQ(window.view.repeatAfter, std::chrono::milliseconds(0));
+    window.logic->windowActivated();
+    EXPECT_EQ(window.probes.started.size(), 4u);
+    window.logic->probeFinished(4, {0, std::chrono::milliseconds(2), ""});
+    EXPECT_EQ(window.view.status, "Online");
+
+    // A new selection cancels the repeat and starts over with "Connecting".
+    window.view.row = 1;
+    window.logic->ServerListClick();
+    EXPECT_EQ(window.view.repeatAfter, std::chrono::milliseconds(0));
+    EXPECT_EQ(window.view.status, "Connecting - N/A");
+    window.logic->repeatProbe();  // a repeat asked before the first result does nothing
+    EXPECT_EQ(window.probes.started.size(), 5u);
 }
 
 TEST(MainWindowLogic, PlayIsEnabledOnlyWithASelectionAnAddressAndAGame)
