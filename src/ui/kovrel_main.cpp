@@ -7,6 +7,7 @@
 #include "status_probes.h"
 #include "text_bytes.h"
 #include "ui_kovrel_main.h"
+#include "window/colours.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 namespace kovrel::ui {
 
 namespace {
-
-const QColor kGrey(128, 128, 128);
 
 void setTextColour(QLabel& label, const QColor& colour)
 {
@@ -79,20 +78,9 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(297, 400);
-    setTextColour(*ui->Status, kGrey);
+    applyStatusColour();
     ui->ServerList->setDefaultButton(ui->playbtn);
-    ui->optbtn->setIcon(drawPicture({10, 10}, [](QPainter& p) {
-        p.fillRect(4, 0, 2, 10, Qt::black);
-        p.fillRect(0, 4, 10, 2, Qt::black);
-    }));
-    ui->optbtn->setIconSize({10, 10});
-    ui->downbtn->setIcon(drawPicture({15, 9}, [](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(15, 0), QPointF(7.5, 9)}));
-    }));
-    ui->downbtn->setIconSize({15, 9});
+    drawPictures();
     ui->optbtn->setAccessibleName(QStringLiteral("Additional options"));
 
     probes_ = std::make_unique<QtStatusProbes>(
@@ -138,9 +126,33 @@ TMainForm::~TMainForm()
     guarded([this] { logic_->FormDestroy(); })();
 }
 
+void TMainForm::drawPictures()
+{
+    // In the palette's own text colour, so that a dark theme does not hide them.
+    const QColor ink = palette().color(QPalette::ButtonText);
+    ui->optbtn->setIcon(drawPicture({10, 10}, [&ink](QPainter& p) {
+        p.fillRect(4, 0, 2, 10, ink);
+        p.fillRect(0, 4, 10, 2, ink);
+    }));
+    ui->optbtn->setIconSize({10, 10});
+    ui->downbtn->setIcon(drawPicture({15, 9}, [&ink](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(15, 0), QPointF(7.5, 9)}));
+    }));
+    ui->downbtn->setIconSize({15, 9});
+}
+
 void TMainForm::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::PaletteChange && ui->Status) {
+        drawPictures();
+        applyStatusColour();
+    }
+    if (!logic_) {
+        // Still being built.
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow())
         guarded([this] { logic_->windowActivated(); })();
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         logic_->windowMinimised();
@@ -236,7 +248,19 @@ void TMainForm::showGamePath(const std::string& path, const std::string& client)
 void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
 {
     ui->Status->setText(QString::fromLatin1(caption));
-    setTextColour(*ui->Status, QColor(colour.red, colour.green, colour.blue));
+    statusColour_ = colour;
+    applyStatusColour();
+}
+
+void TMainForm::applyStatusColour()
+{
+    // As designed on a light window; lightened enough to read on a dark one.
+    const QColor window = palette().color(QPalette::Window);
+    const window::Rgb background{static_cast<std::uint8_t>(window.red()),
+                                 static_cast<std::uint8_t>(window.green()),
+                                 static_cast<std::uint8_t>(window.blue())};
+    const window::Rgb shown = window::readableOn(statusColour_, background);
+    setTextColour(*ui->Status, QColor(shown.red, shown.green, shown.blue));
 }
 
 void TMainForm::showStatusDetails(const std::string& latency, const std::string& reason)

@@ -61,6 +61,8 @@ protected:
 
 private:
     void ServerListEnter(Qt::FocusReason reason);
+    void drawPictures();
+    void applyStatusColour();
     void downbtnClick();
     void optbtnClick();
 
@@ -85,7 +87,10 @@ private:
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
-    QTimer* probeRepeat_ = nullptr;  // a child: it outlives the logic, which stops it when closing
+    QTimer* probeRepeat_ = nullptr;
+    window::Rgb statusColour_ =
+        window::MainWindowLogic::kGrey;  // as the logic asked for it  // a child: it outlives the logic,
+                                         // which stops it when closing
     bool centred_ = false;
     // Declared last: destroyed first, so no probe result or clearing outlives
     // the controls it would show.

@@ -3,6 +3,7 @@
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
 #include "ui/server_list_box.h"
+#include "window/colours.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -220,6 +221,45 @@ private slots:
         QTest::mouseClick(mainForm.findChild<QPushButton*>(QStringLiteral("addbtn")), Qt::LeftButton);
         QCOMPARE(addForm.get(), built);  // built once, then reused
         mainForm.close();
+    }
+
+    // The pictures are drawn in the palette's text colour and the status stays
+    // readable on a dark window; on the light one the designed colours stay.
+    void darkPalettesKeepPicturesAndStatusReadable()
+    {
+        TempFolder folder;
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[A]\r\nAddress=127.0.0.1:1\r\n");
+        ProgramUnderTest program(folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));  // port 1 refuses
+        QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+        QPalette dark = program.mainForm->palette();
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        program.mainForm->setPalette(dark);
+
+        const kovrel::window::Rgb window{0x2b, 0x2b, 0x2b};
+        const QColor status = program.status()->palette().color(QPalette::WindowText);
+        const kovrel::window::Rgb shown{static_cast<std::uint8_t>(status.red()),
+                                        static_cast<std::uint8_t>(status.green()),
+                                        static_cast<std::uint8_t>(status.blue())};
+        QVERIFY2(kovrel::window::contrastRatio(shown, window) >= 4.5, qPrintable(status.name()));
+        QVERIFY(status.red() > status.green());  // still red
+        for (const char* name : {"optbtn", "downbtn"}) {
+            const QImage picture = program.find<QToolButton>(name)->icon().pixmap(QSize(10, 9)).toImage();
+            QColor ink;  // of a fully drawn pixel
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixelColor(x, y).alpha() == 255)
+                        ink = picture.pixelColor(x, y);
+            QCOMPARE(ink, QColor(0xee, 0xee, 0xee));
+        }
+
+        program.mainForm->setPalette(QPalette());
+        QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     }
 
     void theDesignFacesHaveMetricCompatibleStandIns()

@@ -1,5 +1,6 @@
 // The main window's rules, driven through a fake view: no toolkit, no display.
 #include "support/temp_folder.h"
+#include "window/colours.h"
 #include "window/main_window_logic.h"
 #include "window/server_dialog_rules.h"
 #include "window/type_ahead.h"
@@ -408,6 +409,23 @@ TEST(MainWindowLogic, TheDetailPanelIsRememberedAtClose)
     EXPECT_NE(readBytes(window.settings).find("FullInfo=1\r\n"), std::string::npos);
     Window again(readBytes(window.settings));
     EXPECT_TRUE(again.view.expanded);
+}
+
+TEST(StatusColours, DesignedOnLightWindowsReadableOnDarkOnes)
+{
+    const Rgb light{240, 240, 240};
+    const Rgb darkGrey{43, 43, 43};
+    const Rgb black{0, 0, 0};
+    for (const Rgb colour : {MainWindowLogic::kGreen, MainWindowLogic::kRed, MainWindowLogic::kGrey}) {
+        EXPECT_EQ(readableOn(colour, light), colour);
+        for (const Rgb background : {darkGrey, black}) {
+            const Rgb shown = readableOn(colour, background);
+            EXPECT_GE(contrastRatio(shown, background), 4.5);
+            // Lightened, not replaced: the hue's strongest channel stays the strongest.
+            EXPECT_GE(shown.red + shown.green + shown.blue, colour.red + colour.green + colour.blue);
+        }
+    }
+    EXPECT_NEAR(contrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
 }
 
 TEST(ServerDialogRules, TheOkButtonFollowsTheFields)
