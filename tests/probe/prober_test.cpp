@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"[2001:db8::1]", "2001:db8::1", 3724},
                       SplitCase{"2001:db8::10", "2001:db8::10", 3724}, SplitCase{"[realm]:80", "[realm]", 80},
                       SplitCase{"realm:$50", "realm", 80}, SplitCase{"realm: +80", "realm", 80},
-                      SplitCase{"::ffff:1.2.3.4", "::ffff:1.2.3.4", 3724},
+                      SplitCase{"::ffff:127.0.0.1", "::ffff:127.0.0.1", 3724},
                       SplitCase{"fe80::1%eth0", "fe80::1%eth0", 3724},
                       SplitCase{"[fe80::1%eth0]:80", "fe80::1%eth0", 80},
                       SplitCase{"fe80::1%%:80", "fe80::1%%", 80}, SplitCase{"1::2::3", "1::2:", 3}));
@@ -407,7 +407,7 @@ TEST(AddressSplittingErrors, PortsOutsideTheRangeAndOverlongAddressesAreRefused)
     EXPECT_THROW(endpointOf("127.0.0.1:0"), ConversionError);
     EXPECT_THROW(endpointOf("[::1]:70000"), ConversionError);
     // Not IPv6 (no leading zeros in its IPv4 part), so split at the last colon.
-    EXPECT_THROW(endpointOf("::ffff:01.2.3.4"), ConversionError);
+    EXPECT_THROW(endpointOf("::ffff:127.0.0.01"), ConversionError);
     EXPECT_THROW(endpointOf(std::string(256, 'a')), std::length_error);
 }
 
