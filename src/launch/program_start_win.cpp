@@ -1,6 +1,7 @@
 #include "program_start.h"
 
 #include "text/path_text.h"
+#include "text/system_message.h"
 
 #include <cwctype>
 
@@ -10,6 +11,8 @@ namespace fs = std::filesystem;
 
 namespace kovrel::launch {
 
+using text::systemMessage;
+
 namespace {
 
 // The reasons that are no system message.
@@ -17,26 +20,6 @@ constexpr char kFolder[] = "a folder, not a program";
 constexpr char kNotAProgram[] = "not a program (only .exe, .com, .bat and .cmd start)";
 constexpr char kPercentInBatchPath[] = "the command interpreter would change a path holding %";
 constexpr char kTooLong[] = "the path is too long for Windows to start (no short name)";
-
-// The system's text for an error in the user's language, its "%1" naming
-// the file when given.
-std::string systemMessage(DWORD error, const std::wstring& file = {})
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
-        text.pop_back();
-    if (text.empty())
-        return "error " + std::to_string(error);
-    if (const auto insert = text.find(L"%1"); insert != std::wstring::npos && !file.empty())
-        text.replace(insert, 2, file);
-    return text::textFromPath(fs::path(text));
-}
 
 // Calls a function that fills a wide buffer and returns the length it wrote,
 // or the size it needs when the buffer is too small; empty on failure.

@@ -1,4 +1,5 @@
 #include "socket_system.h"
+#include "text/system_message.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -24,25 +25,6 @@ int startWinsock()
     return failure;
 }
 
-std::string errorText(int error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide(text ? text : L"", length);
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
-        wide.pop_back();
-    if (wide.empty())
-        return "error " + std::to_string(error);
-    const int wideLength = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
 ConnectOutcome outcomeOf(int error)
 {
     switch (error) {
@@ -56,7 +38,7 @@ ConnectOutcome outcomeOf(int error)
     case WSAETIMEDOUT:
         return {ConnectStatus::TimedOut, {}};
     default:
-        return {ConnectStatus::Failed, errorText(error)};
+        return {ConnectStatus::Failed, text::systemMessage(error)};
     }
 }
 
@@ -150,12 +132,12 @@ private:
 StopSignal::StopSignal() : handle_(std::make_unique<Handle>())
 {
     if (const int error = startWinsock()) {
-        failure_ = errorText(error);
+        failure_ = text::systemMessage(error);
         return;
     }
     handle_->event = WSACreateEvent();  // manual reset: stays raised
     if (handle_->event == WSA_INVALID_EVENT)
-        failure_ = errorText(WSAGetLastError());
+        failure_ = text::systemMessage(WSAGetLastError());
 }
 
 StopSignal::~StopSignal()
@@ -177,10 +159,10 @@ ConnectOutcome connectOnce(const Address& address, std::uint16_t port,
     const int length = toSockaddr(address, port, storage);
     const Socket socket(::socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP), WSACreateEvent());
     if (socket.socket() == INVALID_SOCKET || socket.event() == WSA_INVALID_EVENT)
-        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+        return {ConnectStatus::Failed, text::systemMessage(WSAGetLastError())};
     // Also makes the socket non-blocking.
     if (WSAEventSelect(socket.socket(), socket.event(), FD_CONNECT) != 0)
-        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+        return {ConnectStatus::Failed, text::systemMessage(WSAGetLastError())};
     if (::connect(socket.socket(), reinterpret_cast<const sockaddr*>(&storage), length) == 0)
         return {ConnectStatus::Connected, {}};
     if (const int error = WSAGetLastError(); error != WSAEWOULDBLOCK)
@@ -193,7 +175,7 @@ ConnectOutcome connectOnce(const Address& address, std::uint16_t port,
         if (ready == WSA_WAIT_EVENT_0) {
             WSANETWORKEVENTS happened{};
             if (WSAEnumNetworkEvents(socket.socket(), socket.event(), &happened) != 0)
-                return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+                return {ConnectStatus::Failed, text::systemMessage(WSAGetLastError())};
             if (happened.lNetworkEvents & FD_CONNECT)
                 return outcomeOf(happened.iErrorCode[FD_CONNECT_BIT]);
             continue;
@@ -203,7 +185,7 @@ ConnectOutcome connectOnce(const Address& address, std::uint16_t port,
                 return {ConnectStatus::TimedOut, {}};
             continue;
         }
-        return {ConnectStatus::Failed, errorText(WSAGetLastError())};
+        return {ConnectStatus::Failed, text::systemMessage(WSAGetLastError())};
     }
 }
 
