@@ -31,6 +31,7 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
@@ -39,6 +40,28 @@ public:
 private:
     int fd_;
 };
+
+// Opens a regular file without blocking and checks what was opened: a FIFO,
+// socket or device put where the file should be is refused, never waited on.
+// Without O_CREAT, a missing file gives a descriptor of -1. What fstat said
+// of the file goes to seen.
+Descriptor openRegularFile(const fs::path& path, int flags, struct stat& seen)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT && !(flags & O_CREAT))
+            return Descriptor(-1);
+        if (errno == ENXIO)  // a FIFO nobody reads, or a socket
+            throw std::system_error(notARegularFile(), "open");
+        throwLastError("open");
+    }
+    Descriptor file(fd);
+    if (::fstat(file.get(), &seen) != 0)
+        throwLastError("stat");
+    if (!S_ISREG(seen.st_mode))
+        throw std::system_error(notARegularFile(), "open");
+    return file;
+}
 
 }  // namespace
 
@@ -72,21 +95,10 @@ bool processRunning(unsigned long pid)
 
 std::optional<std::string> readRegularFile(const fs::path& path)
 {
-    // Opened without blocking: a FIFO where the file should be is never waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        if (errno == ENXIO)
-            throw std::system_error(notARegularFile(), "open");
-        throwLastError("open");
-    }
-    Descriptor file(fd);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        throwLastError("stat");
-    if (!S_ISREG(st.st_mode))
-        throw std::system_error(notARegularFile(), "open");
+    Descriptor file = openRegularFile(path, O_RDONLY, st);
+    if (file.get() < 0)
+        return std::nullopt;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
@@ -203,20 +215,9 @@ void checkWritable(const fs::path& path)
 
 void writeFileInPlace(const fs::path& path, std::string_view bytes)
 {
-    // Opened without blocking and checked before anything is truncated: a FIFO,
-    // socket or device put where the file should be is refused, never waited on.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == ENXIO)  // a FIFO nobody reads, or a socket
-            throw std::system_error(notARegularFile(), "open");
-        throwLastError("open");
-    }
-    Descriptor file(fd);
+    // Checked before anything is truncated.
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        throwLastError("stat");
-    if (!S_ISREG(st.st_mode))
-        throw std::system_error(notARegularFile(), "open");
+    Descriptor file = openRegularFile(path, O_WRONLY | O_CREAT, st);
     if (::ftruncate(file.get(), 0) != 0)
         throwLastError("truncate");
     writeAll(file.get(), bytes);
