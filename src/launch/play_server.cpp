@@ -1,7 +1,6 @@
 #include "play_server.h"
 
 #include "client_files.h"
-#include "files/file_replace.h"
 #include "program_start.h"
 #include "realmlist.h"
 #include "running_client.h"
@@ -16,21 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace kovrel::launch {
-
-namespace {
-
-// Throws std::runtime_error naming the file and the reason when it could not be written.
-void checkRealmlistWritable(const fs::path& file)
-{
-    try {
-        files::checkWritable(file);
-    } catch (const std::system_error& error) {
-        throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " +
-                                 error.code().message());
-    }
-}
-
-}  // namespace
 
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
                        bool allowRunningClient)

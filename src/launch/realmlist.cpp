@@ -32,6 +32,15 @@ std::filesystem::path realmlistPath(const std::string& gameExecutable)
     return text::pathFromText(gameExecutable).replace_filename("realmlist.wtf");
 }
 
+void checkRealmlistWritable(const std::filesystem::path& file)
+{
+    try {
+        files::checkWritable(file);
+    } catch (const std::system_error& error) {
+        fail(file, error.code().message());
+    }
+}
+
 void writeRealmlist(const std::filesystem::path& file, std::string_view address)
 {
     try {

@@ -15,6 +15,10 @@ std::string gameFolder(const std::string& gameExecutable);
 // including its last separator).
 std::filesystem::path realmlistPath(const std::string& gameExecutable);
 
+// Throws std::runtime_error naming the file and the reason when this user
+// could not write it; writes nothing.
+void checkRealmlistWritable(const std::filesystem::path& file);
+
 // Creates or truncates the file in place (a linked file stays a link) and
 // writes "set realmlist " and the address, with no line end. Throws
 // std::runtime_error naming the file and the system's reason.

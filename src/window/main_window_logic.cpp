@@ -72,7 +72,6 @@ void MainWindowLogic::FormCreate(const fs::path& settingsFile)
         if (!writeError)
             throw;
     }
-    view_.showDetails({});
     UpdateDetails();
     if (!names_.empty())
         view_.selectRow(0);
@@ -136,7 +135,7 @@ void MainWindowLogic::UpdateDetails()
     }
     // The client is read once per path: a few bounded reads of its headers.
     const std::string path = settings::GamePath(*store_);
-    if (path != describedPath_ || (path.empty() && !clientDescription_.empty())) {
+    if (path != describedPath_) {
         describedPath_ = path;
         clientDescription_ = path.empty() ? std::string() : launch::describeClient(text::pathFromText(path));
     }
