@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
           xvfb xauth x11-utils desktop-file-utils appstream dpkg-dev lintian groff-base)
 
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64)
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 xvfb xauth)
 
 install_missing() {
     local wanted=("$@") missing=() package
@@ -57,15 +57,16 @@ test-windows)
     install_missing "${windows_packages[@]}"
     build windows
     # A Wine prefix of its own, made before the tests so that its first start
-    # does not count against them; no display is needed.
+    # does not count against them, and a virtual display for the windows.
     prefix=$(mktemp -d /tmp/kovrel-wine.XXXXXX)
     export WINEPREFIX=$prefix WINEDEBUG=-all
-    unset DISPLAY WAYLAND_DISPLAY
+    unset WAYLAND_DISPLAY
     trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
-    wineboot --init >/dev/null 2>&1 || true
-    wineserver -w
     status=0
-    ctest --preset windows || status=$?
+    xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+        wineboot --init >/dev/null 2>&1 || true
+        wineserver -w
+        ctest --preset windows' || status=$?
     # CTest runs each GoogleTest program under Wine as one test: its own counts.
     awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
          /^\[  PASSED  \] [0-9]+ test/ { passed[name] = $4 }

@@ -9,7 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <filesystem>
@@ -43,8 +43,8 @@ void waitForStatus(ui::TMainForm& form, const QString& text)
 
 void select(ui::TMainForm& form, int row)
 {
-    auto* list = form.findChild<QListWidget*>(QStringLiteral("ServerList"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    auto* list = form.findChild<QListView*>(QStringLiteral("ServerList"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
 }
 
 }  // namespace

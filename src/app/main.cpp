@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "command/command_line.h"
 #include "ui/kovrel_add.h"
 #include "ui/kovrel_application.h"
 #include "ui/kovrel_loc.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     // --list and --play need no window, and no display.
-    const kovrel::app::Invocation invocation = kovrel::app::runCommandLine(argc, argv);
+    const kovrel::command::Invocation invocation = kovrel::command::runCommandLine(argc, argv);
     if (!invocation.openWindow)
         return invocation.status;
 

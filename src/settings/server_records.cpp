@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kGamePathKey = "wowpath";
 constexpr std::string_view kDetailPanelKey = "FullInfo";
+constexpr std::string_view kCheckEveryServerKey = "CheckAll";
 
 }  // namespace
 
@@ -31,6 +32,16 @@ void SetDetailPanelShown(IniFile& store, bool shown)
 {
     // Written under "Main", which names the same section.
     store.WriteBool("Main", kDetailPanelKey, shown);
+}
+
+bool CheckEveryServer(const IniFile& store)
+{
+    return store.ReadBool(kMainSection, kCheckEveryServerKey, false);
+}
+
+void SetCheckEveryServer(IniFile& store, bool on)
+{
+    store.WriteBool(kMainSection, kCheckEveryServerKey, on);
 }
 
 void EnsureMainSection(IniFile& store)

@@ -19,6 +19,11 @@ void SetGamePath(IniFile& store, std::string_view path);
 bool DetailPanelShown(const IniFile& store);
 void SetDetailPanelShown(IniFile& store, bool shown);
 
+// Whether every listed server is checked, not only the selected one; off
+// unless the player turned it on.
+bool CheckEveryServer(const IniFile& store);
+void SetCheckEveryServer(IniFile& store, bool on);
+
 // The server last loaded; never cleared once loaded.
 struct TWoWServer {
     std::string name;

@@ -58,16 +58,16 @@ QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
 
 TMainForm::TMainForm(fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs,
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
-                     std::chrono::milliseconds probeRepeat)
+                     std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
     : TMainForm(
           std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs,
-          std::move(probeSeams), std::move(clear), probeRepeat)
+          std::move(probeSeams), std::move(clear), probeRepeat, std::move(checkTiming))
 {
 }
 
 TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs,
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
-                     std::chrono::milliseconds probeRepeat)
+                     std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
     : QWidget(nullptr), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
       OpenDialog(FileOpenDialog::forExecutables())
 {
@@ -96,13 +96,19 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
             // The window as context: work queued to a window that is gone is dropped.
             QMetaObject::invokeMethod(this, guarded(std::move(work)), Qt::QueuedConnection);
         },
-        std::move(clear), probeRepeat);
+        std::move(clear), probeRepeat, std::move(checkTiming));
     probeRepeat_ = new QTimer(this);
     probeRepeat_->setSingleShot(true);
     connect(probeRepeat_, &QTimer::timeout, this, guarded([this] { logic_->repeatProbe(); }));
+    serverChecks_ = new QTimer(this);
+    serverChecks_->setSingleShot(true);
+    connect(serverChecks_, &QTimer::timeout, this, guarded([this] { logic_->checkServers(); }));
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
+                                *ui->checkEveryServer,
                                 {[this] { return logic_->PopupMenuPopup(); },
-                                 [this](window::ClearCommand command) { logic_->clearCommand(command); }});
+                                 [this](window::ClearCommand command) { logic_->clearCommand(command); },
+                                 [this] { return logic_->checkEveryServer(); },
+                                 [this](bool on) { logic_->setCheckEveryServer(on); }});
 
     connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));
@@ -205,11 +211,8 @@ QMenu* TMainForm::popupMenu() const
 
 void TMainForm::showServerNames(const std::vector<std::string>& names)
 {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& name : names)
-        items.append(textOf(name));
-    ui->ServerList->setServerNames(names, items);
+    // The names are made text only for the rows drawn.
+    ui->ServerList->setServerNames(names);
 }
 
 void TMainForm::selectRow(int row)
@@ -225,8 +228,20 @@ void TMainForm::selectRow(int row)
 
 int TMainForm::selectedRow() const
 {
-    const auto selected = ui->ServerList->selectedItems();
-    return selected.isEmpty() ? -1 : ui->ServerList->row(selected.first());
+    return ui->ServerList->selectedRow();
+}
+
+void TMainForm::showServerMark(int row, const window::ServerMark& mark)
+{
+    ui->ServerList->setMark(row, mark);
+}
+
+void TMainForm::scheduleServerChecks(std::chrono::milliseconds after)
+{
+    if (after.count() == 0)
+        serverChecks_->stop();
+    else
+        serverChecks_->start(after);
 }
 
 void TMainForm::showDetails(const window::Details& details)

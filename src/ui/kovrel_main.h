@@ -42,10 +42,12 @@ public:
     // The probe seams and the clear function are the system's unless a test passes others.
     TMainForm(std::filesystem::path settingsPath, AddFormSource addForm, int probeTimeoutMs = kProbeTimeoutMs,
               probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {},
-              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval);
+              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval,
+              window::CheckTiming checkTiming = {});
     TMainForm(std::filesystem::path settingsPath, TAddForm& addForm, int probeTimeoutMs = kProbeTimeoutMs,
               probe::ProbeSeams probeSeams = {}, window::MainWindowLogic::ClearFunction clear = {},
-              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval);
+              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval,
+              window::CheckTiming checkTiming = {});
     ~TMainForm() override;
 
     const settings::TWoWServer& currentServer() const { return logic_->currentServer(); }
@@ -77,6 +79,8 @@ private:
     void enable(window::Control control, bool enabled) override;
     void scheduleProbeRepeat(std::chrono::milliseconds after) override;
     void showDetailPanel(bool expanded) override;
+    void showServerMark(int row, const window::ServerMark& mark) override;
+    void scheduleServerChecks(std::chrono::milliseconds after) override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
@@ -87,10 +91,10 @@ private:
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
+    // Children: they outlive the logic, which stops them when closing.
     QTimer* probeRepeat_ = nullptr;
-    window::Rgb statusColour_ =
-        window::MainWindowLogic::kGrey;  // as the logic asked for it  // a child: it outlives the logic,
-                                         // which stops it when closing
+    QTimer* serverChecks_ = nullptr;
+    window::Rgb statusColour_ = window::MainWindowLogic::kGrey;  // as the logic asked for it
     bool centred_ = false;
     // Declared last: destroyed first, so no probe result or clearing outlives
     // the controls it would show.

@@ -38,8 +38,9 @@ private:
 }  // namespace
 
 OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                         OptionsMenuActions actions)
-    : QMenu(&owner), actions_(std::move(actions))
+                         QAction& checkEveryServer, OptionsMenuActions actions)
+    : QMenu(&owner), actions_(std::move(actions)), clearCommands_{&wdb, &wtf, &screenshots},
+      checkEveryServer_(checkEveryServer)
 {
     setObjectName(QStringLiteral("PopupMenu"));
     auto* drawnHeader = new QWidgetAction(this);
@@ -50,7 +51,14 @@ OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction&
     addAction(&wdb);
     addAction(&wtf);
     addAction(&screenshots);
+    addSeparator();
+    addAction(&checkEveryServer);
     connect(this, &QMenu::aboutToShow, this, guarded([this] { PopupMenuPopup(); }));
+    connect(&checkEveryServer, &QAction::triggered, this, [this](bool on) {
+        guarded([this, on] { actions_.setCheckEveryServer(on); })();
+        // A setting that could not be written left the check as it was.
+        showCheckEveryServer();
+    });
     connect(&wdb, &QAction::triggered, this,
             guarded([this] { actions_.clearCommand(window::ClearCommand::WDB); }));
     connect(&wtf, &QAction::triggered, this,
@@ -67,9 +75,15 @@ void OptionsMenu::openAt(const QPoint& point)
 void OptionsMenu::PopupMenuPopup()
 {
     const bool enabled = actions_.PopupMenuPopup();
-    const auto items = actions();
-    for (qsizetype i = 1; i < items.size(); ++i)
-        items[i]->setEnabled(enabled);
+    for (QAction* command : clearCommands_)
+        command->setEnabled(enabled);
+    showCheckEveryServer();
+}
+
+void OptionsMenu::showCheckEveryServer()
+{
+    QSignalBlocker quiet(&checkEveryServer_);
+    checkEveryServer_.setChecked(actions_.checkEveryServer());
 }
 
 void OptionsMenu::DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption)

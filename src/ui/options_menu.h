@@ -1,5 +1,6 @@
-// The options menu of the main window: a drawn header and the three commands
-// that empty the game's cache, configuration and screenshot folders.
+// The options menu of the main window: a drawn header, the three commands
+// that empty the game's cache, configuration and screenshot folders, and below
+// them the choice to check every listed server.
 #pragma once
 
 #include "window/main_window_logic.h"
@@ -19,15 +20,18 @@ namespace kovrel::ui {
 struct OptionsMenuActions {
     std::function<bool()> PopupMenuPopup;                    // whether the clear commands are enabled
     std::function<void(window::ClearCommand)> clearCommand;  // a clear command was chosen
+    std::function<bool()> checkEveryServer;                  // whether every server is checked
+    std::function<void(bool)> setCheckEveryServer;           // the player turned the check on or off
 };
 
 class OptionsMenu : public QMenu {
     Q_OBJECT
 
 public:
-    // The items are the window description's actions: the header, then the three commands.
+    // The items are the window description's actions: the header, the three
+    // commands, then after a separator the checkable "Check every server".
     OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                OptionsMenuActions actions);
+                QAction& checkEveryServer, OptionsMenuActions actions);
 
     // Opens the menu with its top edge at the point, centred on it.
     void openAt(const QPoint& point);
@@ -37,8 +41,11 @@ public:
 
 private:
     void PopupMenuPopup();
+    void showCheckEveryServer();
 
     OptionsMenuActions actions_;
+    QList<QAction*> clearCommands_;
+    QAction& checkEveryServer_;
 };
 
 }  // namespace kovrel::ui

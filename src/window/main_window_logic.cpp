@@ -35,9 +35,13 @@ std::string failureDetails(const maintenance::ClearResult& result)
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
-                                 ClearFunction clear, std::chrono::milliseconds repeatInterval)
+                                 ClearFunction clear, std::chrono::milliseconds repeatInterval,
+                                 CheckTiming checkTiming)
     : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
-      repeatInterval_(repeatInterval)
+      repeatInterval_(repeatInterval),
+      checks_(
+          view, probes, names_, [this](const std::string& name) { return store_->ReadString(name, "Address"); },
+          std::move(checkTiming))
 {
     if (!clear_)
         clear_ = [](const fs::path& folder, const maintenance::Progress& progress) {
@@ -65,6 +69,8 @@ void MainWindowLogic::FormCreate(const fs::path& settingsFile)
         writeError = std::current_exception();
     }
     downbtnClick(settings::DetailPanelShown(*store_));
+    // Its checks begin once the window is shown.
+    checks_.setOn(settings::CheckEveryServer(*store_));
     try {
         ReloadServerList();
     } catch (const std::out_of_range&) {
@@ -86,6 +92,7 @@ void MainWindowLogic::FormClose()
         return;
     closed_ = true;
     StopProbe();
+    checks_.pause();
     // A clearing stops at its next entry; what it did so far is not reported.
     if (clearCancelled_)
         *clearCancelled_ = true;
@@ -108,6 +115,7 @@ void MainWindowLogic::ReloadServerList()
     auto names = settings::ListServerNames(*store_);
     names_ = std::move(names);
     view_.showServerNames(names_);
+    checks_.listChanged();
     view_.selectRow(-1);
 }
 
@@ -148,6 +156,7 @@ void MainWindowLogic::StartProbe()
     view_.showStatusDetails({}, {});
     shownOutcome_.reset();
     repeating_ = false;
+    checks_.watch(server_.name);
     if (!names_.empty())
         currentProbe_ = probes_.start(server_.address);
 }
@@ -162,9 +171,14 @@ void MainWindowLogic::StopProbe()
 
 void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& report)
 {
-    if (closed_ || probe == 0 || probe != currentProbe_)
+    if (closed_ || probe == 0)
+        return;
+    if (checks_.probeFinished(probe, report))
+        return;
+    if (probe != currentProbe_)
         return;  // a probe stopped meanwhile
     currentProbe_ = 0;
+    checks_.serverProbed(server_.name, report);
     // A repeat that found what is shown changes nothing but the details:
     // the status does not flash.
     if (!repeating_ || shownOutcome_ != report.outcome) {
@@ -180,6 +194,7 @@ void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& repo
         view_.showStatusDetails({}, report.reason);
     if (!minimised_)
         view_.scheduleProbeRepeat(repeatInterval_);
+    runServerChecks();
 }
 
 void MainWindowLogic::repeatProbe()
@@ -197,12 +212,37 @@ void MainWindowLogic::windowActivated()
     minimised_ = false;
     view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
     repeatProbe();
+    runServerChecks();
 }
 
 void MainWindowLogic::windowMinimised()
 {
     minimised_ = true;
     view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
+    checks_.pause();
+}
+
+void MainWindowLogic::setCheckEveryServer(bool on)
+{
+    if (!store_ || closed_)
+        return;
+    // Remembered first: a setting that cannot be written changes nothing.
+    settings::SetCheckEveryServer(*store_, on);
+    checks_.setOn(on);
+    runServerChecks();
+}
+
+void MainWindowLogic::checkServers()
+{
+    runServerChecks();
+}
+
+void MainWindowLogic::runServerChecks()
+{
+    // Only while the window is shown: the first selection runs when it first is.
+    if (closed_ || minimised_ || !selectionHandled_)
+        return;
+    checks_.run();
 }
 
 void MainWindowLogic::ServerListClick()
@@ -217,6 +257,7 @@ void MainWindowLogic::ServerListClick()
     UpdateDetails();
     UpdateButtons();
     StartProbe();
+    runServerChecks();
 }
 
 void MainWindowLogic::ServerListEnter(bool insideWindow)
@@ -230,6 +271,7 @@ void MainWindowLogic::ServerListEnter(bool insideWindow)
 void MainWindowLogic::saveServer(const std::string& name, const settings::TWoWServer& fields)
 {
     settings::SaveServer(*store_, name, fields.address, fields.comments, fields.preloader, fields.altPath);
+    checks_.forget(name);
 }
 
 void MainWindowLogic::showSavedServer(const std::string& name)

@@ -5,6 +5,7 @@
 
 #include "maintenance/folder_clearing.h"
 #include "settings/ini_file.h"
+#include "server_checks.h"
 #include "settings/server_records.h"
 #include "view.h"
 
@@ -50,7 +51,7 @@ public:
         std::function<maintenance::ClearResult(const std::filesystem::path&, const maintenance::Progress&)>;
 
     MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {},
-                    std::chrono::milliseconds repeatInterval = kRepeatInterval);
+                    std::chrono::milliseconds repeatInterval = kRepeatInterval, CheckTiming checkTiming = {});
     ~MainWindowLogic();
     MainWindowLogic(const MainWindowLogic&) = delete;
     MainWindowLogic& operator=(const MainWindowLogic&) = delete;
@@ -91,6 +92,13 @@ public:
     void windowActivated();
     void windowMinimised();
 
+    // "Check every server" in the options menu: whether it is on, as the menu
+    // opens; choosing it turns it on or off and remembers that in the settings.
+    bool checkEveryServer() const { return checks_.on(); }
+    void setCheckEveryServer(bool on);
+    // The time asked for by MainWindowView::scheduleServerChecks has come.
+    void checkServers();
+
     const settings::TWoWServer& currentServer() const { return server_; }
     const std::vector<std::string>& serverNames() const { return names_; }
     settings::IniFile* store() const { return store_.get(); }
@@ -109,6 +117,7 @@ private:
     void saveServer(const std::string& name, const settings::TWoWServer& fields);
     void clearGameFolder(const char* confirmation, std::vector<const char*> candidates);
     void clearingEnded(const maintenance::ClearResult& result);
+    void runServerChecks();
 
     MainWindowView& view_;
     StatusProbes& probes_;
@@ -129,6 +138,7 @@ private:
     std::string clientDescription_;
     std::thread clearWorker_;
     std::shared_ptr<std::atomic<bool>> clearCancelled_;
+    ServerChecks checks_;
 };
 
 }  // namespace kovrel::window

@@ -44,6 +44,16 @@ struct Details {
 
 enum class DialogMode { Add, Edit };
 
+// A listed server's mark while every server is checked.
+enum class ServerState : std::uint8_t { Unchecked, Online, Offline };
+struct ServerMark {
+    ServerState state = ServerState::Unchecked;  // Unchecked: the row shows no mark
+    Rgb colour{};                                // the dot's: the status colours, green or red
+    std::string latency;                         // "12 ms" while online, else empty
+    std::string description;                     // "Online, 12 ms", "Offline: refused"
+    bool operator==(const ServerMark&) const = default;
+};
+
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
@@ -64,6 +74,14 @@ public:
     // cancels a repeat asked for before.
     virtual void scheduleProbeRepeat(std::chrono::milliseconds after) = 0;
     virtual void showDetailPanel(bool expanded) = 0;
+    // The row's mark: a small dot in the mark's colour with the latency beside
+    // it, and the description as the row's tooltip and accessible description.
+    // An Unchecked mark removes what the row showed. Rows start without marks
+    // whenever showServerNames fills the list.
+    virtual void showServerMark(int row, const ServerMark& mark) = 0;
+    // Asks for MainWindowLogic::checkServers once the time has passed; zero
+    // cancels a call asked for before.
+    virtual void scheduleServerChecks(std::chrono::milliseconds after) = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
     // The file-open dialog for executables; nullopt when cancelled.

@@ -4,6 +4,8 @@
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -34,7 +36,7 @@ std::string loopback(std::uint16_t port)
 void select(ProgramUnderTest& program, int row)
 {
     QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
-                      program.list()->visualItemRect(program.list()->item(row)).center());
+                      rowRect(*program.list(), row).center());
 }
 
 int threadCount()
@@ -43,6 +45,35 @@ int threadCount()
 }
 
 constexpr int kLongTimeout = 120000;  // longer than any test waits: what shows did not come from the timeout
+
+// What a screen reader hears of a row of the server list: its name and its description.
+std::pair<QString, QString> heardOfRow(ProgramUnderTest& program, int row)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(program.list());
+    QAccessibleInterface* entry = list ? list->child(row) : nullptr;
+    if (!entry)
+        return {};
+    return {entry->text(QAccessible::Name), entry->text(QAccessible::Description)};
+}
+
+// How many of the row's pixels have the colour.
+int pixelsOfRow(ProgramUnderTest& program, int row, const QColor& colour)
+{
+    const QImage shown = program.list()->viewport()->grab().toImage();
+    const QRect rect = rowRect(*program.list(), row);
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += shown.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+void triggerCheckEveryServer(ProgramUnderTest& program)
+{
+    auto* command = program.mainForm->findChild<QAction*>(QStringLiteral("checkEveryServer"));
+    QVERIFY(command);
+    command->trigger();
+}
 
 }  // namespace
 
@@ -147,6 +178,107 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.status()->text(), QStringLiteral("Offline"), 5000);
         QCOMPARE(program.status()->toolTip(), QStringLiteral("refused"));
         QCOMPARE(program.status()->accessibleDescription(), QStringLiteral("refused"));
+    }
+
+    void withEveryServerCheckedEachRowsMarkFollowsItsServer()
+    {
+        std::vector<std::unique_ptr<QTcpServer>> listeners;
+        std::vector<std::string> addresses;
+        for (int i = 0; i < 5; ++i) {
+            listeners.push_back(std::make_unique<QTcpServer>());
+            QVERIFY(listeners.back()->listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+            addresses.push_back(loopback(listeners.back()->serverPort()));
+        }
+        TempFolder folder;
+        writeServers(folder, addresses);
+        const kovrel::window::CheckTiming quick{std::chrono::milliseconds(300), std::chrono::milliseconds(5000)};
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {}, {}, std::chrono::milliseconds(300),
+                                 quick);
+        QVERIFY(program.show());
+        QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
+        QTest::qWait(400);  // longer than a check's interval: off, nothing is checked
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(heardOfRow(program, row), std::make_pair(QStringLiteral("S%1").arg(row), QString()));
+            QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
+        }
+
+        triggerCheckEveryServer(program);
+        QVERIFY(readBytes(folder / "kovrel.ini").find("CheckAll=1\r\n") != std::string::npos);
+        for (int row = 0; row < 5; ++row) {
+            QTRY_VERIFY(heardOfRow(program, row).second.startsWith(QStringLiteral("Online, ")));
+            QVERIFY(heardOfRow(program, row).second.endsWith(QStringLiteral(" ms")));
+            QCOMPARE(program.list()->model()->index(row, 0).data(Qt::ToolTipRole).toString(),
+                     heardOfRow(program, row).second);
+            QCOMPARE(heardOfRow(program, row).first, QStringLiteral("S%1").arg(row));
+            QTRY_VERIFY(pixelsOfRow(program, row, QColor(0, 128, 0)) > 4);
+        }
+
+        // The selected server and another stop answering: their rows turn
+        // offline within a check, the others stay online.
+        listeners[0].reset();
+        listeners[3].reset();
+        for (int row : {0, 3}) {
+            QTRY_COMPARE_WITH_TIMEOUT(heardOfRow(program, row).second, QStringLiteral("Offline: refused"), 2000);
+            QTRY_VERIFY(pixelsOfRow(program, row, QColor(255, 0, 0)) > 4);
+            QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
+        }
+        QCOMPARE(program.status()->text(), QStringLiteral("Offline"));
+        for (int row : {1, 2, 4})
+            QVERIFY(heardOfRow(program, row).second.startsWith(QStringLiteral("Online, ")));
+
+        // Turned off: the marks go and stay gone.
+        triggerCheckEveryServer(program);
+        QVERIFY(readBytes(folder / "kovrel.ini").find("CheckAll=0\r\n") != std::string::npos);
+        QTest::qWait(400);
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(heardOfRow(program, row).second, QString());
+            QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
+            QCOMPARE(pixelsOfRow(program, row, QColor(255, 0, 0)), 0);
+        }
+    }
+
+    void everyServerIsCheckedNeverMoreThanFourConnectsAtOnce()
+    {
+        // Slow connects: each probe's connect takes 100 ms, counted while it lasts.
+        std::mutex mutex;
+        int connecting = 0;
+        int mostConnecting = 0;
+        const ConnectGuard slow([&](const Address&) {
+            {
+                std::lock_guard lock(mutex);
+                mostConnecting = std::max(mostConnecting, ++connecting);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::lock_guard lock(mutex);
+            --connecting;
+            return true;
+        });
+        QTcpServer accepting;
+        accepting.setMaxPendingConnections(100);
+        QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        constexpr int kServers = 12;
+        TempFolder folder;
+        writeServers(folder, std::vector<std::string>(kServers, loopback(accepting.serverPort())));
+        {
+            std::string bytes = readBytes(folder / "kovrel.ini");
+            bytes.insert(bytes.find("\r\n") + 2, "CheckAll=1\r\n");
+            writeBytes(folder / "kovrel.ini", bytes);
+        }
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, slow});
+        QVERIFY(program.show());
+        for (int row = 0; row < kServers; ++row)
+            QTRY_VERIFY(heardOfRow(program, row).second.startsWith(QStringLiteral("Online, ")));
+        int accepted = 0;
+        while (accepting.hasPendingConnections() || accepting.waitForNewConnection(300)) {
+            delete accepting.nextPendingConnection();
+            ++accepted;
+        }
+        // Each server once; the selected one by its own probe, which may repeat
+        // once when the window is activated.
+        QVERIFY2(accepted >= kServers && accepted <= kServers + 1, qPrintable(QString::number(accepted)));
+        std::lock_guard lock(mutex);
+        QVERIFY2(mostConnecting <= 4, qPrintable(QString::number(mostConnecting)));
+        QVERIFY2(mostConnecting >= 3, qPrintable(QString::number(mostConnecting)));
     }
 
     void aRefusedPortIsOfflineAtOnceNotAfterTheTimeout()

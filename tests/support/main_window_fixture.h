@@ -8,9 +8,9 @@
 #include "ui/kovrel_add.h"
 #include "ui/kovrel_loc.h"
 #include "ui/kovrel_main.h"
+#include "ui/server_list_box.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +28,20 @@ inline bool isLoopback(const probe::Address& address)
     return address.bytes == kIPv6Loopback;
 }
 
+// The server list's rows as a test reaches them.
+inline QRect rowRect(const QListView& list, int row)
+{
+    return list.visualRect(list.model()->index(row, 0));
+}
+inline QString rowText(const QListView& list, int row)
+{
+    return list.model()->index(row, 0).data().toString();
+}
+inline QModelIndexList selectedRows(const QListView& list)
+{
+    return list.selectionModel()->selectedRows();
+}
+
 class ProgramUnderTest {
 public:
     // Its probes connect to loopback addresses only, whatever the seams say: a
@@ -36,12 +50,16 @@ public:
     explicit ProgramUnderTest(
         const std::filesystem::path& settings, int probeTimeoutMs = 4000, probe::ProbeSeams seams = {},
         window::MainWindowLogic::ClearFunction clear = {},
-        std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval)
+        std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval,
+        window::CheckTiming checkTiming = {})
     {
-        seams.guard = [](const probe::Address& address) { return isLoopback(address); };
+        // A test's own guard is asked only about loopback addresses.
+        seams.guard = [inner = std::move(seams.guard)](const probe::Address& address) {
+            return isLoopback(address) && (!inner || inner(address));
+        };
         addForm = std::make_unique<ui::TAddForm>();
         mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs, std::move(seams),
-                                                   std::move(clear), probeRepeat);
+                                                   std::move(clear), probeRepeat, std::move(checkTiming));
         ui::ApplyEnglishCaptions(*mainForm, *addForm);
     }
     ~ProgramUnderTest() { finish(); }
@@ -73,7 +91,7 @@ public:
             found = addForm->findChild<T*>(QString::fromLatin1(name));
         return found;
     }
-    QListWidget* list() const { return find<QListWidget>("ServerList"); }
+    ui::ServerListBox* list() const { return find<ui::ServerListBox>("ServerList"); }
     QLabel* label(const char* name) const { return find<QLabel>(name); }
     QPushButton* button(const char* name) const { return find<QPushButton>(name); }
     QLabel* status() const { return label("Status"); }

@@ -40,7 +40,7 @@ private slots:
             ProgramUnderTest program(ini);
             QVERIFY(program.show());
             QCOMPARE(program.list()->count(), 0);
-            QVERIFY(program.list()->selectedItems().isEmpty());
+            QVERIFY(selectedRows(*program.list()).isEmpty());
             QCOMPARE(program.label("wowcesta")->text(), QString());
             for (const char* detail : {"wowadresa", "popis", "prel", "alt"})
                 QCOMPARE(program.label(detail)->text(), QString());
@@ -61,8 +61,8 @@ private slots:
         TempFolder folder;
         writeBytes(folder / "kovrel.ini", kTwoServers);
         ProgramUnderTest program(folder / "kovrel.ini");
-        QCOMPARE(program.list()->selectedItems().size(), 1);
-        QCOMPARE(program.list()->row(program.list()->selectedItems().first()), 0);
+        QCOMPARE(selectedRows(*program.list()).size(), 1);
+        QCOMPARE(selectedRows(*program.list()).first().row(), 0);
         QCOMPARE(program.mainForm->currentServer().name, std::string());  // not loaded before the focus
         QCOMPARE(program.label("wowcesta")->text(), QStringLiteral("/games/wow/Wow.exe"));
 
@@ -86,7 +86,7 @@ private slots:
         // A click while another control has the focus: the focus runs the
         // handler for the old entry, the click for the new one.
         program.button("addbtn")->setFocus();
-        const QRect second = program.list()->visualItemRect(program.list()->item(1));
+        const QRect second = rowRect(*program.list(), 1);
         QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(program.mainForm->currentServer().name, std::string("Second realm"));
         QCOMPARE(program.label("prel")->text(), QStringLiteral("Yes"));
@@ -348,7 +348,7 @@ private slots:
         // Removed: the section with those bytes goes, the others stay.
         program.list()->setCurrentRow(2);
         QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
-                          program.list()->visualItemRect(program.list()->item(2)).center());
+                          rowRect(*program.list(), 2).center());
         QCOMPARE(program.mainForm->currentServer().name, latin1);
         QTest::mouseClick(program.button("rembtn"), Qt::LeftButton);
         QVERIFY(dialogs.messages.empty());

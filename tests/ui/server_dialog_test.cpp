@@ -60,14 +60,14 @@ QStringList listed(const ProgramUnderTest& program)
 {
     QStringList names;
     for (int i = 0; i < program.list()->count(); ++i)
-        names << program.list()->item(i)->text();
+        names << rowText(*program.list(), i);
     return names;
 }
 
 int selected(const ProgramUnderTest& program)
 {
-    const auto items = program.list()->selectedItems();
-    return items.isEmpty() ? -1 : program.list()->row(items.first());
+    const auto items = selectedRows(*program.list());
+    return items.isEmpty() ? -1 : items.first().row();
 }
 
 const char kThree[] = "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:1\r\nExtra=hand\r\n"
@@ -325,7 +325,7 @@ private slots:
         ProgramUnderTest program(folder / "kovrel.ini");
         QVERIFY(program.show());
         QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
-                          program.list()->visualItemRect(program.list()->item(row)).center());
+                          rowRect(*program.list(), row).center());
         QTest::mouseClick(program.button("rembtn"), Qt::LeftButton);
         QCOMPARE(listed(program), left);
         QCOMPARE(selected(program), selectedAfter);
@@ -362,7 +362,7 @@ private slots:
                 dialogs.modal =
                     fillAndAccept({name, "127.0.0.1:" + QString::number(name.size()), name, "", ""}, dialogs);
                 QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
-                QCOMPARE(program.list()->selectedItems().first()->text(), name);
+                QCOMPARE(selectedRows(*program.list()).first().data().toString(), name);
             }
         }
         ProgramUnderTest again(folder / "kovrel.ini");

@@ -124,7 +124,7 @@ private slots:
                 QTest::keyClicks(&list, QString(key), key.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         }
         QCOMPARE(list.currentRow(), selectedRow);
-        QCOMPARE(list.selectedItems().size(), 1);
+        QCOMPARE(selectedRows(list).size(), 1);
         QCOMPARE(int(clicked.count()), clicks);
     }
 
@@ -134,9 +134,9 @@ private slots:
         writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[A]\r\nAddress=127.0.0.1:1\r\n");
         ProgramUnderTest program(folder / "kovrel.ini");
         QVERIFY(program.show());
-        const QPoint entry = program.list()->visualItemRect(program.list()->item(0)).center();
+        const QPoint entry = rowRect(*program.list(), 0).center();
         QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, Qt::ControlModifier, entry);
-        QCOMPARE(program.list()->selectedItems().size(), 1);
+        QCOMPARE(selectedRows(*program.list()).size(), 1);
         QVERIFY(program.button("rembtn")->isEnabled());
     }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace kovrel::window;
@@ -36,7 +37,11 @@ public:
     std::deque<std::optional<kovrel::settings::TWoWServer>> dialogAnswers;
     std::vector<std::pair<DialogMode, std::string>> dialogsAsked;  // mode and the address offered
 
-    void showServerNames(const std::vector<std::string>& shown) override { names = shown; }
+    void showServerNames(const std::vector<std::string>& shown) override
+    {
+        names = shown;
+        marks.assign(shown.size(), ServerMark{});
+    }
     void selectRow(int selected) override { row = selected; }
     int selectedRow() const override { return row; }
     void showDetails(const Details& shown) override { details = shown; }
@@ -61,6 +66,13 @@ public:
     std::vector<std::string> statusesShown;  // every caption shown, in order
     void scheduleProbeRepeat(std::chrono::milliseconds after) override { repeatAfter = after; }
     void showDetailPanel(bool on) override { expanded = on; }
+    std::vector<ServerMark> marks;  // by row
+    std::chrono::milliseconds checkAfter{0};
+    void showServerMark(int shownRow, const ServerMark& mark) override
+    {
+        marks.at(static_cast<std::size_t>(shownRow)) = mark;
+    }
+    void scheduleServerChecks(std::chrono::milliseconds after) override { checkAfter = after; }
     MessageAnswer showMessage(const Message& message) override
     {
         messages.push_back(message);
@@ -97,12 +109,29 @@ class FakeProbes : public StatusProbes {
 public:
     std::vector<std::string> started;
     std::vector<std::uint64_t> stopped;
+    std::set<std::uint64_t> running;
+    std::size_t mostRunning = 0;
     std::uint64_t start(std::string_view address) override
     {
         started.emplace_back(address);
+        running.insert(started.size());
+        mostRunning = std::max(mostRunning, running.size());
         return started.size();
     }
-    void stop(std::uint64_t probe) override { stopped.push_back(probe); }
+    void stop(std::uint64_t probe) override
+    {
+        stopped.push_back(probe);
+        running.erase(probe);
+    }
+    // The probes under way to an address, oldest first.
+    std::vector<std::uint64_t> runningTo(const std::string& address) const
+    {
+        std::vector<std::uint64_t> found;
+        for (const auto probe : running)
+            if (started[probe - 1] == address)
+                found.push_back(probe);
+        return found;
+    }
 };
 
 // What the worker posts to the window's thread, run when the test says.
@@ -149,15 +178,22 @@ struct Window {
     PostedWork posted;
     std::unique_ptr<MainWindowLogic> logic;
 
-    explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr)
+    explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr,
+                    CheckTiming checkTiming = {})
     {
         if (!file.empty())
             writeBytes(settings, file);
-        logic = clear ? std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear))
-                      : std::make_unique<MainWindowLogic>(view, probes, posted.poster());
+        logic = std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear),
+                                                  MainWindowLogic::kRepeatInterval, std::move(checkTiming));
         logic->FormCreate(settings);
     }
     bool on(Control control) { return view.enabled[control]; }
+    // Reports a result for the probe, as the front end carries it to the window's thread.
+    void finish(std::uint64_t probe, ProbeReport report)
+    {
+        probes.running.erase(probe);
+        logic->probeFinished(probe, report);
+    }
 };
 
 TEST(MainWindowLogic, StartUpShowsTheListAndTheFocusLoadsTheFirstServer)
@@ -233,6 +269,218 @@ TEST(MainWindowLogic, TheSelectedServersStatusIsNeverStale)
     EXPECT_EQ(window.view.status, "Connecting - N/A");
     window.logic->repeatProbe();  // a repeat asked before the first result does nothing
     EXPECT_EQ(window.probes.started.size(), 5u);
+}
+
+// A settings file listing servers S0, S1, ... at 127.0.0.1:1, :2, ...
+std::string serversFile(int count)
+{
+    std::string file = "[main]\r\nwowpath=/g/Wow.exe\r\n";
+    for (int i = 0; i < count; ++i)
+        file += "[S" + std::to_string(i) + "]\r\nAddress=127.0.0.1:" + std::to_string(i + 1) + "\r\n";
+    return file;
+}
+
+std::uint16_t portOf(const std::string& address)
+{
+    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+// The servers of these tests answer by their port: an even port in as many
+// milliseconds, an odd one refuses.
+ProbeReport answerOf(const std::string& address)
+{
+    const int port = portOf(address);
+    if (port % 2 == 0)
+        return {0, std::chrono::milliseconds(port), ""};
+    return {1, std::chrono::milliseconds(0), "refused"};
+}
+
+// The clock the checks are planned on, moved by the test.
+struct CheckClock {
+    static constexpr std::chrono::milliseconds kInterval{60000};
+    static constexpr std::chrono::milliseconds kGiveUp{10000};
+    std::chrono::steady_clock::time_point now{};
+    CheckTiming timing()
+    {
+        return {kInterval, kGiveUp, [this] { return now; }};
+    }
+};
+
+// Answers the oldest probe under way but the selected server's; false when none runs.
+bool answerOneCheck(Window& window, std::uint64_t selectedProbe)
+{
+    for (const auto probe : window.probes.running) {
+        if (probe == selectedProbe)
+            continue;
+        window.finish(probe, answerOf(window.probes.started[probe - 1]));
+        return true;
+    }
+    return false;
+}
+
+TEST(ServerChecks, EveryServerGetsItsMarkAFewAtATimeAndOnceAnInterval)
+{
+    CheckClock clock;
+    Window window(serversFile(8), nullptr, clock.timing());
+    window.logic->ServerListEnter(true);
+    EXPECT_FALSE(window.logic->checkEveryServer()) << "off unless the player turns it on";
+    ASSERT_EQ(window.probes.started, std::vector<std::string>{"127.0.0.1:1"});
+
+    window.logic->setCheckEveryServer(true);
+    EXPECT_TRUE(window.logic->checkEveryServer());
+    EXPECT_NE(readBytes(window.settings).find("CheckAll=1\r\n"), std::string::npos);
+    // The selected server answers: that is its check, it is not probed again.
+    window.finish(1, answerOf("127.0.0.1:1"));
+    while (answerOneCheck(window, 0))
+        EXPECT_LE(window.probes.running.size(), 4u);
+    EXPECT_EQ(window.probes.mostRunning, 4u) << "the selected server's probe and three checks";
+
+    std::map<std::string, int> probesTo;
+    for (const auto& address : window.probes.started)
+        ++probesTo[address];
+    ASSERT_EQ(probesTo.size(), 8u);
+    for (const auto& [address, count] : probesTo)
+        EXPECT_EQ(count, 1) << address;
+    for (std::size_t row = 0; row < 8; ++row) {
+        const std::string latency = std::to_string(row + 1) + " ms";
+        const ServerMark expected =
+            (row + 1) % 2 == 0
+                ? ServerMark{ServerState::Online, MainWindowLogic::kGreen, latency, "Online, " + latency}
+                : ServerMark{ServerState::Offline, MainWindowLogic::kRed, "", "Offline: refused"};
+        EXPECT_EQ(window.view.marks[row], expected) << row;
+    }
+
+    // Nothing more until a minute has passed since a server's check began.
+    ASSERT_GT(window.view.checkAfter, std::chrono::milliseconds(0));
+    EXPECT_LE(window.view.checkAfter, CheckClock::kInterval);
+    clock.now += CheckClock::kInterval - std::chrono::milliseconds(1);
+    window.logic->checkServers();
+    EXPECT_EQ(window.probes.started.size(), 8u);
+    clock.now += std::chrono::milliseconds(1);
+    window.logic->checkServers();
+    EXPECT_EQ(window.probes.started.size(), 11u);
+}
+
+TEST(ServerChecks, NoneBeforeTheWindowIsShownNorWhileItIsMinimised)
+{
+    CheckClock clock;
+    Window window(serversFile(8), nullptr, clock.timing());
+    window.logic->ServerListEnter(true);
+    window.logic->setCheckEveryServer(true);
+    window.logic->FormDestroy();
+
+    // Remembered: the next start has it on, and checks once the list is shown.
+    Window again(readBytes(window.settings), nullptr, clock.timing());
+    EXPECT_TRUE(again.logic->checkEveryServer());
+    again.logic->checkServers();
+    EXPECT_TRUE(again.probes.started.empty());
+    again.logic->ServerListEnter(true);
+    EXPECT_EQ(again.probes.running.size(), 4u);
+
+    again.logic->windowMinimised();
+    EXPECT_EQ(again.probes.running, std::set<std::uint64_t>{1}) << "only the selected server's first probe";
+    EXPECT_EQ(again.view.checkAfter, std::chrono::milliseconds(0));
+    clock.now += 2 * CheckClock::kInterval;
+    again.logic->checkServers();
+    EXPECT_EQ(again.probes.started.size(), 4u);
+
+    again.logic->windowActivated();
+    EXPECT_EQ(again.probes.running.size(), 4u);
+}
+
+TEST(ServerChecks, TurningItOffStopsTheChecksAndRemovesTheMarks)
+{
+    CheckClock clock;
+    Window window(serversFile(8), nullptr, clock.timing());
+    window.logic->ServerListEnter(true);
+    window.logic->setCheckEveryServer(true);
+    answerOneCheck(window, 1);
+    answerOneCheck(window, 1);
+    ASSERT_EQ(window.view.marks[1].state, ServerState::Online);
+    ASSERT_EQ(window.view.marks[2].state, ServerState::Offline);
+    const auto underWay = window.probes.running;
+
+    window.logic->setCheckEveryServer(false);
+    EXPECT_NE(readBytes(window.settings).find("CheckAll=0\r\n"), std::string::npos);
+    EXPECT_EQ(window.probes.running, std::set<std::uint64_t>{1}) << "the selected server's probe goes on";
+    for (const auto probe : underWay) {
+        const auto stops = std::count(window.probes.stopped.begin(), window.probes.stopped.end(), probe);
+        EXPECT_EQ(stops, probe == 1 ? 0 : 1) << probe;
+    }
+    for (const ServerMark& mark : window.view.marks)
+        EXPECT_EQ(mark, ServerMark{});
+    EXPECT_EQ(window.view.checkAfter, std::chrono::milliseconds(0));
+    const auto probed = window.probes.started.size();
+    clock.now += 2 * CheckClock::kInterval;
+    window.logic->checkServers();
+    window.finish(1, answerOf("127.0.0.1:1"));
+    EXPECT_EQ(window.probes.started.size(), probed);
+    EXPECT_EQ(window.view.marks[0], ServerMark{}) << "the selected server's status is no mark";
+}
+
+TEST(ServerChecks, ACheckWithoutAnAnswerIsGivenUpAndItsTurnPasses)
+{
+    CheckClock clock;
+    Window window(serversFile(5), nullptr, clock.timing());
+    window.logic->ServerListEnter(true);
+    window.logic->setCheckEveryServer(true);
+    const std::set<std::uint64_t> silent{2, 3, 4};
+    ASSERT_EQ(window.probes.running, (std::set<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(window.view.checkAfter, CheckClock::kGiveUp);
+
+    clock.now += CheckClock::kGiveUp;
+    window.logic->checkServers();
+    for (const auto probe : silent)
+        EXPECT_EQ(std::count(window.probes.stopped.begin(), window.probes.stopped.end(), probe), 1) << probe;
+    EXPECT_EQ(window.probes.started.back(), "127.0.0.1:5");
+    EXPECT_EQ(window.view.marks[1], ServerMark{});
+}
+
+TEST(ServerChecks, MarksStayWithTheirServersWhenTheListChanges)
+{
+    CheckClock clock;
+    Window window(kThree, nullptr, clock.timing());
+    window.logic->ServerListEnter(true);
+    window.logic->setCheckEveryServer(true);
+    window.finish(1, answerOf("127.0.0.1:1"));
+    while (answerOneCheck(window, 0)) {
+    }
+    const auto markOfB = window.view.marks[1];
+    const auto markOfC = window.view.marks[2];
+    ASSERT_EQ(markOfB.state, ServerState::Online);
+
+    // A new server is checked at once; the others keep their marks.
+    window.view.dialogAnswers.push_back(kovrel::settings::TWoWServer{"D", "127.0.0.1:8", "", "", ""});
+    window.logic->addbtnClick();
+    EXPECT_EQ(window.view.marks[1], markOfB);
+    EXPECT_EQ(window.view.marks[2], markOfC);
+    EXPECT_EQ(window.probes.runningTo("127.0.0.1:8").size(), 1u);
+
+    // An edited server moves to the end and is checked at its new address.
+    window.view.row = 1;
+    window.logic->ServerListClick();
+    window.view.dialogAnswers.push_back(kovrel::settings::TWoWServer{"B", "127.0.0.1:6", "", "", ""});
+    window.logic->editbtnClick();
+    ASSERT_EQ(window.view.names, (std::vector<std::string>{"A", "C", "D", "B"}));
+    EXPECT_EQ(window.view.marks[1], markOfC);
+    const auto newB = window.probes.runningTo("127.0.0.1:6");
+    ASSERT_FALSE(newB.empty());
+    window.finish(newB.back(), answerOf("127.0.0.1:6"));
+    EXPECT_EQ(window.view.marks[3].latency, "6 ms");
+
+    // A removed server's check under way is stopped; its answer shows nowhere.
+    clock.now += CheckClock::kInterval;
+    window.logic->checkServers();
+    const auto checkOfD = window.probes.runningTo("127.0.0.1:8");
+    ASSERT_EQ(checkOfD.size(), 1u);
+    window.view.row = 2;
+    window.logic->ServerListClick();
+    window.logic->rembtnClick();
+    ASSERT_EQ(window.view.names, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(std::count(window.probes.stopped.begin(), window.probes.stopped.end(), checkOfD[0]), 1);
+    window.finish(checkOfD[0], answerOf("127.0.0.1:8"));
+    EXPECT_EQ(window.view.marks[1], markOfC);
+    EXPECT_EQ(window.view.marks[2].latency, "6 ms");
 }
 
 TEST(MainWindowLogic, PlayIsEnabledOnlyWithASelectionAnAddressAndAGame)

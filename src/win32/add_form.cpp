@@ -1,0 +1,267 @@
+#include "add_form.h"
+
+#include "wide_text.h"
+#include "window/server_dialog_rules.h"
+
+namespace kovrel::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TAddForm";
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+}  // namespace
+
+TAddForm::TAddForm(HINSTANCE instance)
+    : instance_(instance), font_(L"MS Sans Serif", 11, DEFAULT_CHARSET, false, scale_)
+{
+    registerWindowClass(instance, kClassName, ownedWindowProcedure<TAddForm>, false);
+    const SIZE outer = windowSizeFor(kDialogStyle, kDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
+    CreateWindowExW(kDialogExStyle, kClassName, L"P\u0159idat/Editovat server...", kDialogStyle, CW_USEDEFAULT,
+                    CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
+    if (!window_)
+        throw std::runtime_error("The server dialog cannot be created.");
+    createControls();
+}
+
+TAddForm::~TAddForm()
+{
+    if (window_)
+        DestroyWindow(window_);
+}
+
+void TAddForm::createControls()
+{
+    const HFONT font = font_.handle();
+    const auto make = [&](const wchar_t* className, const std::wstring& text, DWORD style, ControlPlace place,
+                          int id, DWORD exStyle = 0) {
+        return createControl(window_, className, text, style, place, id, font, scale_, exStyle);
+    };
+    const auto label = [&](const wchar_t* text, int x, int y, int id) {
+        setLabelText(make(L"STATIC", text, SS_LEFT | SS_NOPREFIX, {x, y, 0, 0}, id), text, true);
+    };
+    const auto box = [&](ControlPlace place, int id, DWORD extra = 0) {
+        HWND edit = make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | extra, place, id, WS_EX_CLIENTEDGE);
+        SendMessageW(edit, EM_SETLIMITTEXT, window::kMaxTypedLength, 0);
+    };
+    // Made in the focus order.
+    make(L"BUTTON", L"&P\u0159idat", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, {152, 240, 89, 25}, btnadd);
+    label(L"N\u00e1zev serveru:", 8, 5, servname);
+    box({8, 21, 329, 21}, ServNameEdit);
+    label(L"Adresa serveru:", 8, 45, servaddr);
+    box({8, 61, 329, 21}, ServAddrEdit);
+    label(L"Popis serveru:", 8, 85, servpop);
+    box({8, 101, 329, 21}, ServPopEdit);
+    make(L"BUTTON", L"&Storno", WS_TABSTOP | BS_PUSHBUTTON, {248, 240, 89, 25}, btnstorno);
+    make(L"BUTTON", L"Pou\u017e\u00edv\u00e1 preloader/CD", WS_TABSTOP | BS_AUTOCHECKBOX, {8, 128, 129, 17},
+         ChPreloader);
+    label(L"Preloader/C-D:", 8, 149, prelpathl);
+    EnableWindow(control(prelpathl), FALSE);
+    box({8, 164, 249, 21}, PrelPath, WS_DISABLED);
+    make(L"BUTTON", L"Naj\u00edt...", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, {262, 163, 75, 23}, btnsetprel);
+    make(L"BUTTON", L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW", WS_TABSTOP | BS_AUTOCHECKBOX,
+         {8, 192, 146, 17}, ChAltPath);
+    box({8, 211, 249, 21}, AltPathPath, WS_DISABLED);
+    make(L"BUTTON", L"Naj\u00edt...", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, {262, 210, 75, 23},
+         btnsetaltpath);
+}
+
+LRESULT TAddForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        guarded(window_, [&] { command(LOWORD(wParam), HIWORD(wParam)); });
+        return 0;
+    case DM_GETDEFID:
+        return MAKELRESULT(btnadd, DC_HASDEFID);
+    case WM_CLOSE:
+        // The close box counts as Cancel.
+        end(false);
+        return 0;
+    case WM_NCDESTROY:
+        window_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TAddForm::command(int id, int notification)
+{
+    switch (id) {
+    case btnadd:
+        if (IsWindowEnabled(control(btnadd)))
+            end(true);
+        return;
+    case btnstorno:
+        end(false);
+        return;
+    case ServNameEdit:
+    case ServAddrEdit:
+        if (notification == EN_CHANGE)
+            ServNameEditChange();
+        return;
+    case ChPreloader:
+        if (notification == BN_CLICKED)
+            ChPreloaderClick();
+        return;
+    case ChAltPath:
+        if (notification == BN_CLICKED)
+            ChAltPathClick();
+        return;
+    case btnsetprel:
+        btnsetprelClick();
+        return;
+    case btnsetaltpath:
+        btnsetaltpathClick();
+        return;
+    default:
+        // Escape asks for IDCANCEL: no button is the cancel button, the dialog stays.
+        return;
+    }
+}
+
+bool TAddForm::checked(int id) const
+{
+    return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TAddForm::setWholeText(HWND box, const std::wstring& text)
+{
+    if (text.size() > window::kMaxTypedLength)
+        SendMessageW(box, EM_SETLIMITTEXT, text.size(), 0);
+    SetWindowTextW(box, text.c_str());
+}
+
+void TAddForm::ServNameEditChange()
+{
+    EnableWindow(control(btnadd), window::serverFieldsAcceptable(bytesOf(windowText(control(ServNameEdit))),
+                                                                 bytesOf(windowText(control(ServAddrEdit)))));
+}
+
+void TAddForm::ChPreloaderClick()
+{
+    // The preloader's box takes no typing: its path comes from the file dialog only.
+    const bool on = checked(ChPreloader);
+    EnableWindow(control(prelpathl), on);
+    EnableWindow(control(btnsetprel), on);
+}
+
+void TAddForm::ChAltPathClick()
+{
+    const bool on = checked(ChAltPath);
+    EnableWindow(control(AltPathPath), on);
+    EnableWindow(control(btnsetaltpath), on);
+}
+
+void TAddForm::btnsetprelClick()
+{
+    if (const auto file = OpenDialog.execute(window_))
+        setWholeText(control(PrelPath), wideOf(*file));
+}
+
+void TAddForm::btnsetaltpathClick()
+{
+    if (const auto file = AltOpenDialog.execute(window_))
+        setWholeText(control(AltPathPath), wideOf(*file));
+}
+
+std::optional<settings::TWoWServer> TAddForm::ask(HWND owner, window::DialogMode mode,
+                                                  const settings::TWoWServer& initial)
+{
+    owner_ = owner;
+    SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    const bool editing = mode == window::DialogMode::Edit;
+    const auto fill = [&](int id, const std::string& value) {
+        setWholeText(control(id), editing ? wideOf(value) : std::wstring());
+    };
+    fill(ServNameEdit, initial.name);
+    fill(ServAddrEdit, initial.address);
+    fill(ServPopEdit, initial.comments);
+    fill(PrelPath, initial.preloader);
+    fill(AltPathPath, initial.altPath);
+    SendMessageW(control(ChPreloader), BM_SETCHECK, editing && !initial.preloader.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
+    ChPreloaderClick();
+    SendMessageW(control(ChAltPath), BM_SETCHECK, editing && !initial.altPath.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
+    ChAltPathClick();
+    EnableWindow(control(ServNameEdit), !editing);
+    ServNameEditChange();
+    SetWindowTextW(control(btnadd), editing ? L"&Save" : L"&Add");
+    if (!dialogs().runModal(*this))
+        return std::nullopt;
+
+    // A field left as it was keeps its bytes, even those that the code page
+    // shows otherwise.
+    const auto field = [&](int id, const std::string& before) {
+        const std::wstring text = windowText(control(id));
+        return editing && text == wideOf(before) ? before : bytesOf(text);
+    };
+    settings::TWoWServer fields;
+    fields.name = field(ServNameEdit, initial.name);
+    fields.address = field(ServAddrEdit, initial.address);
+    fields.comments = field(ServPopEdit, initial.comments);
+    fields.preloader = checked(ChPreloader) ? field(PrelPath, initial.preloader) : std::string();
+    fields.altPath = checked(ChAltPath) ? field(AltPathPath, initial.altPath) : std::string();
+    return fields;
+}
+
+void TAddForm::showForInput()
+{
+    ended_ = false;
+    accepted_ = false;
+    centreOnScreen(window_);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    // Each opening starts in the first box that takes text: the name when
+    // adding, the address when editing (the name is fixed then).
+    for (const int id : {ServNameEdit, ServAddrEdit, ServPopEdit}) {
+        if (IsWindowEnabled(control(id))) {
+            SetFocus(control(id));
+            SendMessageW(control(id), EM_SETSEL, 0, -1);
+            break;
+        }
+    }
+}
+
+bool TAddForm::runModalLoop()
+{
+    const bool ownerEnabled = owner_ && IsWindowEnabled(owner_);
+    if (ownerEnabled)
+        EnableWindow(owner_, FALSE);
+    showForInput();
+    MSG message;
+    while (!ended_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: the dialog counts as cancelled and the
+            // request to end goes on to the program's own loop.
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(message.wParam));
+            end(false);
+            break;
+        }
+        if (!IsDialogMessageW(window_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    if (ownerEnabled)
+        EnableWindow(owner_, TRUE);
+    if (owner_)
+        SetActiveWindow(owner_);
+    return accepted_;
+}
+
+void TAddForm::end(bool ok)
+{
+    accepted_ = ok;
+    ended_ = true;
+    // The owner is enabled again before the dialog goes, so that it, and not
+    // another program, becomes the active window.
+    if (owner_)
+        EnableWindow(owner_, TRUE);
+    ShowWindow(window_, SW_HIDE);
+}
+
+}  // namespace kovrel::win32

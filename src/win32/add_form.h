@@ -1,0 +1,91 @@
+// The dialog for adding and editing a server on Win32, asked as a question:
+// it is filled from a server, shown modally, and answers with the fields or
+// nothing. It never touches the settings file.
+#pragma once
+
+#include "controls.h"
+#include "dialogs.h"
+#include "settings/server_records.h"
+#include "window/view.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace kovrel::win32 {
+
+enum DialogControl : int {
+    btnadd = 3001,
+    servname,
+    ServNameEdit,
+    servaddr,
+    ServAddrEdit,
+    servpop,
+    ServPopEdit,
+    btnstorno,
+    ChPreloader,
+    prelpathl,
+    PrelPath,
+    btnsetprel,
+    ChAltPath,
+    AltPathPath,
+    btnsetaltpath,
+};
+
+class TAddForm {
+public:
+    static constexpr int kClientWidth = 345;
+    static constexpr int kClientHeight = 271;
+
+    explicit TAddForm(HINSTANCE instance);
+    ~TAddForm();
+    TAddForm(const TAddForm&) = delete;
+    TAddForm& operator=(const TAddForm&) = delete;
+
+    // Shows the dialog for a new server (Add) or the given one (Edit), owned by
+    // the window; the fields when the player confirms, nullopt when cancelled.
+    std::optional<settings::TWoWServer> ask(HWND owner, window::DialogMode mode,
+                                            const settings::TWoWServer& initial);
+
+    HWND handle() const { return window_; }
+    HWND control(int id) const { return GetDlgItem(window_, id); }
+
+    // The modal loop: the owner disabled, the dialog shown with the focus in its
+    // first enabled box, messages handled until OK or Cancel; true for OK.
+    bool runModalLoop();
+    // Shows the dialog as the modal loop does, without a loop (tests drive it).
+    void showForInput();
+    // Ends the modal loop with this result and hides the dialog.
+    void end(bool ok);
+    bool ended() const { return ended_; }
+    bool accepted() const { return accepted_; }
+
+    // Sets a box's text whole, even past the typing limit (a picked path or a
+    // name edited into the settings file by hand must not be cut).
+    static void setWholeText(HWND box, const std::wstring& text);
+
+private:
+    template <typename Owner> friend LRESULT CALLBACK ownedWindowProcedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void command(int id, int notification);
+    void ServNameEditChange();
+    void ChPreloaderClick();
+    void ChAltPathClick();
+    void btnsetprelClick();
+    void btnsetaltpathClick();
+    bool checked(int id) const;
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HWND owner_ = nullptr;
+    Scale scale_;
+    Font font_;
+    FileOpenDialog OpenDialog;
+    FileOpenDialog AltOpenDialog;
+    bool ended_ = true;
+    bool accepted_ = false;
+};
+
+}  // namespace kovrel::win32

@@ -1,0 +1,152 @@
+#include "dialogs.h"
+
+#include "add_form.h"
+#include "kovrel/version.h"
+#include "settings/ini_file.h"
+#include "text/path_text.h"
+#include "wide_text.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+namespace kovrel::win32 {
+
+namespace {
+
+// The system's boxes with their button texts in English.
+constexpr WORD kEnglish = 9;
+
+UINT iconFlags(window::MessageIcon icon)
+{
+    switch (icon) {
+    case window::MessageIcon::Information:
+        return MB_ICONINFORMATION;
+    case window::MessageIcon::Question:
+        return MB_ICONQUESTION;
+    case window::MessageIcon::Error:
+        return MB_ICONERROR;
+    case window::MessageIcon::None:
+        break;
+    }
+    return 0;
+}
+
+class SystemDialogs : public Dialogs {
+public:
+    window::MessageAnswer showMessage(HWND owner, const window::Message& message) override
+    {
+        UINT flags = iconFlags(message.icon) | MB_SETFOREGROUND;
+        flags |= message.buttons == window::MessageButtons::YesNo ? MB_YESNO | MB_DEFBUTTON2 : MB_OK;
+        const std::wstring caption = wideOf(message.caption.empty() ? kApplicationTitle : message.caption);
+        switch (MessageBoxExW(owner, messageText(message).c_str(), caption.c_str(), flags, kEnglish)) {
+        case IDYES:
+            return window::MessageAnswer::Yes;
+        case IDNO:
+            return window::MessageAnswer::No;
+        default:
+            return message.buttons == window::MessageButtons::YesNo ? window::MessageAnswer::No
+                                                                     : window::MessageAnswer::Ok;
+        }
+    }
+
+    std::optional<std::wstring> pickFile(HWND owner, const FileQuestion& question) override
+    {
+        std::vector<wchar_t> file(32768, L'\0');
+        question.lastFile.copy(file.data(), file.size() - 1);
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = owner;
+        dialog.lpstrFilter = question.filter.c_str();
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = file.data();
+        dialog.nMaxFile = static_cast<DWORD>(file.size());
+        dialog.lpstrDefExt = question.defaultExtension.c_str();
+        dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
+                       OFN_DONTADDTORECENT | OFN_HIDEREADONLY;
+        if (!GetOpenFileNameW(&dialog))
+            return std::nullopt;
+        return std::wstring(file.data());
+    }
+
+    bool runModal(TAddForm& dialog) override { return dialog.runModalLoop(); }
+};
+
+SystemDialogs systemDialogs;
+Dialogs* current = &systemDialogs;
+
+}  // namespace
+
+Dialogs& dialogs()
+{
+    return *current;
+}
+
+void setDialogs(Dialogs* replacement)
+{
+    current = replacement ? replacement : &systemDialogs;
+}
+
+std::wstring messageText(const window::Message& message)
+{
+    std::wstring shown;
+    for (const wchar_t c : wideOf(message.text)) {
+        if (c == L'\r')
+            shown += L"\r\n";
+        else
+            shown += c;
+    }
+    if (!message.details.empty())
+        shown += L"\r\n\r\n" + wideOf(message.details);
+    return shown;
+}
+
+void showSimpleMessage(HWND owner, const std::string& text, const std::string& details)
+{
+    dialogs().showMessage(owner, {kApplicationTitle, text, window::MessageIcon::None,
+                                  window::MessageButtons::Ok, details});
+}
+
+void showErrorMessage(HWND owner, const std::string& text, const std::string& details)
+{
+    dialogs().showMessage(owner, {kApplicationTitle, text, window::MessageIcon::Error, window::MessageButtons::Ok,
+                                  details});
+}
+
+void reportException(HWND owner, std::exception_ptr error)
+{
+    std::string text;
+    std::string details;
+    try {
+        std::rethrow_exception(error);
+    } catch (const settings::WriteError& e) {
+        text = e.what();
+        details = e.reason();
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+        text = "Unknown error.";
+    }
+    showErrorMessage(owner, text, details);
+}
+
+std::optional<std::string> FileOpenDialog::execute(HWND owner)
+{
+    // The filter's description is the program's own Czech text, "Executable files".
+    static constexpr wchar_t kFilter[] = L"Spustiteln\u00e9 soubory\0*.exe;*.com;*.bat\0";
+    static const std::wstring filter(kFilter, std::size(kFilter) - 1);
+    const auto file = dialogs().pickFile(owner, {filter, L"exe", lastFile_});
+    if (!file)
+        return std::nullopt;
+    lastFile_ = *file;
+    const auto text = text::textFromPathExactly(std::filesystem::path(*file));
+    if (!text) {
+        showErrorMessage(owner, "This path cannot be kept in the settings file: it has characters that "
+                                "the system's code page lacks.",
+                         bytesOf(*file));
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace kovrel::win32

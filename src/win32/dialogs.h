@@ -1,0 +1,68 @@
+// Every message box, file dialog and modal loop of the program goes through
+// here, so that tests can answer them without a modal loop of their own.
+#pragma once
+
+#include "window/view.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace kovrel::win32 {
+
+class TAddForm;
+
+struct FileQuestion {
+    std::wstring filter;  // the dialog's form: pairs of description and patterns, each ended by '\0'
+    std::wstring defaultExtension;
+    std::wstring lastFile;  // offered again; empty for no starting folder
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual window::MessageAnswer showMessage(HWND owner, const window::Message& message) = 0;
+    virtual std::optional<std::wstring> pickFile(HWND owner, const FileQuestion& question) = 0;
+    // Runs the server dialog modally; true for OK.
+    virtual bool runModal(TAddForm& dialog) = 0;
+};
+
+Dialogs& dialogs();
+// Installs another answerer; nullptr restores the system's dialogs.
+void setDialogs(Dialogs* replacement);
+
+// The message box's text: "\r" stands for a line break; the system's reason
+// follows after a blank line.
+std::wstring messageText(const window::Message& message);
+
+// The plain message box of the program: the text and OK, the program's title as caption.
+void showSimpleMessage(HWND owner, const std::string& text, const std::string& details = {});
+void showErrorMessage(HWND owner, const std::string& text, const std::string& details = {});
+
+// Reports an exception that escaped an event handler in an error message box.
+void reportException(HWND owner, std::exception_ptr error);
+
+// Runs an event handler and reports what it throws, so nothing unwinds
+// through the system's window procedures.
+template <typename Handler> void guarded(HWND owner, Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        reportException(owner, std::current_exception());
+    }
+}
+
+// A file-open dialog for executables that offers again the file it last returned.
+class FileOpenDialog {
+public:
+    // The path as the settings keep it; nullopt when cancelled, or when the
+    // path has characters the settings' code page cannot hold (the player is told).
+    std::optional<std::string> execute(HWND owner);
+
+private:
+    std::wstring lastFile_;
+};
+
+}  // namespace kovrel::win32

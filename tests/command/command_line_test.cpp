@@ -1,0 +1,239 @@
+// The command line's outcomes and texts, run as a function: usage, help and
+// version, listing and playing from a settings file, and which settings file
+// a window opens with.
+#include "command/command_line.h"
+#include "kovrel/version.h"
+#include "support/temp_folder.h"
+#include "text/path_text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using kovrel::command::CommandLineResult;
+using kovrel::command::runArguments;
+using namespace kovrel::testing;
+
+namespace {
+
+// The help as the player reads it: the names in one column, the descriptions
+// wrapped to stay within 79 columns.
+const std::string kHelp =
+    "Usage: kovrel [options]\n"
+    "Keeps your list of World of Warcraft servers, writes the realmlist for the one you pick and starts "
+    "the game. Without options it opens its window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         Shows this help and exits.\n"
+    "  --version          Shows the version and exits.\n"
+    "  --list             Lists the servers' names, one a line.\n"
+    "  --play <name>      Writes the realmlist for the server and starts its game or\n"
+    "                     preloader, without the window.\n"
+    "  --settings <file>  Uses this settings file instead of the usual one.\n";
+
+TEST(CommandLine, HelpAndVersionAreWrittenToStandardOutput)
+{
+    const std::string version = "Kovrel " + std::string(kovrel::kVersion) + "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, kHelp},
+        {{"-h"}, kHelp},
+        {{"-hh"}, kHelp},
+        {{"--h"}, kHelp},
+        {{"--version"}, version},
+        // Help wins over everything else that reads no file.
+        {{"--version", "--help"}, kHelp},
+        {{"--list", "--help"}, kHelp},
+        {{"--play", "Realm", "--version"}, version},
+    };
+    for (const auto& c : cases) {
+        const CommandLineResult result = runArguments(c.arguments);
+        const std::string& first = c.arguments.front();
+        EXPECT_EQ(result.invocation.status, 0) << first;
+        EXPECT_FALSE(result.invocation.openWindow) << first;
+        EXPECT_EQ(result.out, c.out) << first;
+        EXPECT_EQ(result.err, "") << first;
+    }
+}
+
+// A usage error names the problem, shows the help on standard error and
+// exits with 2; nothing is read or written.
+TEST(CommandLine, UsageErrors)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"--bogus=3"}, "Unknown option 'bogus'."},
+        {{"--bogus", "--list", "--other=1"}, "Unknown options: bogus, other."},
+        {{"--LIST"}, "Unknown option 'LIST'."},
+        {{"---list"}, "Unknown option '-list'."},
+        {{"--=x"}, "Unknown option ''."},
+        {{"--=x", "--bogus"}, "Unknown options: , bogus."},
+        // A single dash starts one-letter options, written together.
+        {{"-help"}, "Unknown options: e, l, p."},
+        {{"-hv"}, "Unknown option 'v'."},
+        {{"-x=y"}, "Unknown options: x, =, y."},
+        {{"-\xc3\xa9"}, "Unknown option '\xc3\xa9'."},
+        {{"--play"}, "Missing value after '--play'."},
+        {{"--settings"}, "Missing value after '--settings'."},
+        {{"--play=x", "--play"}, "Missing value after '--play'."},
+        // A missing or unexpected value is named before unknown options.
+        {{"--bogus", "--play"}, "Missing value after '--play'."},
+        {{"--help=1"}, "Unexpected value after '--help'."},
+        {{"--list=", "--bogus"}, "Unexpected value after '--list'."},
+        {{"-h=x"}, "Unexpected value after '-h'."},
+        {{"stray"}, "unexpected argument: stray"},
+        {{"-"}, "unexpected argument: -"},
+        {{""}, "unexpected argument: "},
+        {{"--list", "stray", "other"}, "unexpected argument: stray"},
+        {{"--list", "--", "--help"}, "unexpected argument: --help"},
+        {{"stray", "--bogus"}, "Unknown option 'bogus'."},
+        {{"--list", "--play", "x"}, "--list and --play cannot be used together"},
+        {{"--play", "x", "--list"}, "--list and --play cannot be used together"},
+        // The word after --play is its value, even "--"; the words after it are options again.
+        {{"--play", "--", "--list"}, "--list and --play cannot be used together"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineResult result = runArguments(c.arguments);
+        const std::string& first = c.arguments.front();
+        EXPECT_EQ(result.invocation.status, 2) << first;
+        EXPECT_FALSE(result.invocation.openWindow) << first;
+        EXPECT_EQ(result.out, "") << first;
+        EXPECT_EQ(result.err, "kovrel: " + c.error + "\n\n" + kHelp) << first;
+    }
+}
+
+// A settings file with three servers whose game is not installed.
+struct Installation {
+    TempFolder folder;
+    fs::path game = folder / "game" / "Wow.exe";
+    std::map<std::string, std::string> names{
+        {"<ini>", kovrel::text::textFromPath(folder / "kovrel.ini")},
+        {"<by hand>", kovrel::text::textFromPath(folder / "by hand.ini")},
+        {"<missing>", kovrel::text::textFromPath(folder / "missing.ini")},
+        {"<folder>", kovrel::text::textFromPath(folder / "folder.ini")},
+        {"<game>", kovrel::text::textFromPath(game)},
+    };
+
+    Installation()
+    {
+        writeBytes(folder / "kovrel.ini",
+                   "[First realm]\r\nAddress=127.0.0.1:1\r\n[main]\r\nwowpath=" + names["<game>"] +
+                       "\r\n[Second realm]\r\nAddress=127.0.0.1:3724\r\n"
+                       "[Sv\xe9t]\r\nAddress=127.0.0.9\r\n");
+        // Edited by hand, without the program's own section: every section is a server.
+        writeBytes(folder / "by hand.ini", "[Alpha]\r\nAddress=127.0.0.1\r\n[Beta]\r\nAddress=127.0.0.2\r\n");
+        fs::create_directories(folder / "folder.ini");
+    }
+    // The text with each "<name>" replaced by its path.
+    std::string expand(std::string text)
+    {
+        for (const auto& [name, path] : names) {
+            for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+                text.replace(at, name.size(), path);
+        }
+        return text;
+    }
+};
+
+TEST(CommandLine, ListsAndPlaysFromTheSettingsFileNamed)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--settings", "<ini>", "--list"}, 0, "First realm\nSecond realm\nSv\xe9t\n", ""},
+        {{"--list", "--settings=<ini>", "--list"}, 0, "First realm\nSecond realm\nSv\xe9t\n", ""},
+        {{"--settings", "<by hand>", "--list"}, 0, "Alpha\nBeta\n", ""},
+        // The last --settings wins.
+        {{"--settings", "<by hand>", "--settings", "<ini>", "--list"},
+         0,
+         "First realm\nSecond realm\nSv\xe9t\n",
+         ""},
+        {{"--settings", "<missing>", "--list"}, 0, "", ""},
+        {{"--settings", "<folder>", "--list"}, 1, "", "kovrel: cannot read <folder>: not a regular file\n"},
+        {{"--settings", "<folder>", "--play", "First realm"},
+         1,
+         "",
+         "kovrel: cannot read <folder>: not a regular file\n"},
+        {{"--settings", "<ini>", "--play", "Third realm"},
+         2,
+         "",
+         "kovrel: no server named \"Third realm\" in <ini>\n"},
+        {{"--settings", "<missing>", "--play", "First realm"},
+         2,
+         "",
+         "kovrel: no server named \"First realm\" in <missing>\n"},
+        // A server that is found, in any case, is played: here its game is missing.
+        {{"--settings", "<ini>", "--play", "second REALM"}, 1, "", "<game> does not exist!\n"},
+        {{"--settings", "<ini>", "--play=sv\xe9T"}, 1, "", "<game> does not exist!\n"},
+        {{"--settings", "<ini>", "--play=Third realm", "--play", "First realm"},
+         1,
+         "",
+         "<game> does not exist!\n"},
+        // A value that looks like an option is the value all the same.
+        {{"--settings", "<ini>", "--play", "--settings=<missing>"},
+         2,
+         "",
+         "kovrel: no server named \"--settings=<missing>\" in <ini>\n"},
+    };
+    for (const auto& c : cases) {
+        Installation install;
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(install.expand(argument));
+        const std::string before = readBytes(install.folder / "kovrel.ini");
+
+        const CommandLineResult result = runArguments(arguments);
+
+        const std::string& last = c.arguments.back();
+        EXPECT_EQ(result.invocation.status, c.status) << last;
+        EXPECT_FALSE(result.invocation.openWindow) << last;
+        EXPECT_EQ(result.out, c.out) << last;
+        EXPECT_EQ(result.err, install.expand(c.err)) << last;
+        EXPECT_EQ(readBytes(install.folder / "kovrel.ini"), before) << last;
+        EXPECT_FALSE(fs::exists(install.folder / "missing.ini")) << last;
+        EXPECT_FALSE(fs::exists(install.game.parent_path())) << last;
+    }
+}
+
+// Without a command the window opens, with the settings file named.
+TEST(CommandLine, TheWindowOpensWithTheSettingsFileNamed)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string settings;
+    } cases[] = {
+        {{"--settings", "<ini>"}, "<ini>"},
+        {{"--settings=<missing>"}, "<missing>"},
+        {{"--settings", "<ini>", "--settings=<by hand>"}, "<by hand>"},
+        {{"--settings", "<ini>", "--"}, "<ini>"},
+        {{"--settings="}, ""},
+    };
+    for (const auto& c : cases) {
+        Installation install;
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(install.expand(argument));
+
+        const CommandLineResult result = runArguments(arguments);
+
+        const std::string& last = c.arguments.back();
+        EXPECT_TRUE(result.invocation.openWindow) << last;
+        EXPECT_EQ(result.invocation.status, 0) << last;
+        EXPECT_EQ(result.invocation.settings, kovrel::text::pathFromText(install.expand(c.settings))) << last;
+        EXPECT_EQ(result.out, "") << last;
+        EXPECT_EQ(result.err, "") << last;
+    }
+}
+
+}  // namespace
