@@ -320,7 +320,18 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         logic_->FormClose();
         DestroyWindow(window_);
         return 0;
+    case WM_ENDSESSION:
+        // The session ends: the window closes as it does for the player, so
+        // that the detail panel's state is saved.
+        if (wParam)
+            DestroyWindow(window_);
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        // Another colour scheme (a dark one): the pictures and colours are drawn anew in it.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return 0;
     case WM_DESTROY: {
+        logic_->FormClose();
         KillTimer(window_, kRepeatTimer);
         KillTimer(window_, kCheckTimer);
         guard([&] { logic_->FormDestroy(); });
