@@ -44,7 +44,8 @@ void waitForStatus(ui::TMainForm& form, const QString& text)
 void select(ui::TMainForm& form, int row)
 {
     auto* list = form.findChild<QListView*>(QStringLiteral("ServerList"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 }  // namespace

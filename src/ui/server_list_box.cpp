@@ -48,15 +48,17 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
         const bool selected = item.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QPalette::ColorGroup group =
+            item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         const QColor ink = item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
         const QColor base = item.palette.color(group, QPalette::Base);
         const QColor given = colour.value<QColor>();
-        const window::Rgb designed{static_cast<std::uint8_t>(given.red()), static_cast<std::uint8_t>(given.green()),
+        const window::Rgb designed{static_cast<std::uint8_t>(given.red()),
+                                   static_cast<std::uint8_t>(given.green()),
                                    static_cast<std::uint8_t>(given.blue())};
-        const window::Rgb shown = window::readableOn(
-            designed, {static_cast<std::uint8_t>(base.red()), static_cast<std::uint8_t>(base.green()),
-                       static_cast<std::uint8_t>(base.blue())});
+        const window::Rgb shown = window::readableOn(designed, {static_cast<std::uint8_t>(base.red()),
+                                                                static_cast<std::uint8_t>(base.green()),
+                                                                static_cast<std::uint8_t>(base.blue())});
 
         painter->save();
         QRect mark = item.rect.adjusted(0, 0, -kMarkSpacing, 0);
@@ -70,8 +72,8 @@ public:
         // On the selection's colour the dot keeps an outline in the selected text's colour.
         painter->setPen(selected ? QPen(ink, 1) : QPen(Qt::NoPen));
         painter->setBrush(QColor(shown.red, shown.green, shown.blue));
-        const QRectF dot(mark.right() - kDotSize + 0.5, mark.center().y() - kDotSize / 2.0 + 0.5, kDotSize - 1,
-                         kDotSize - 1);
+        const QRectF dot(mark.right() - kDotSize + 0.5, mark.center().y() - kDotSize / 2.0 + 0.5,
+                         kDotSize - 1, kDotSize - 1);
         painter->drawEllipse(dot);
         painter->restore();
     }

@@ -73,7 +73,8 @@ public:
     // The selected entry; -1 for none.
     int selectedRow() const;
     // Makes the row current with the selection command; -1 clears the current row.
-    void setCurrentRow(int row, QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect);
+    void setCurrentRow(int row,
+                       QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect);
 
     // Enter presses this button while it is enabled, and reaches the list only
     // while it is not.

@@ -40,7 +40,8 @@ MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, Pos
     : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
       repeatInterval_(repeatInterval),
       checks_(
-          view, probes, names_, [this](const std::string& name) { return store_->ReadString(name, "Address"); },
+          view, probes, names_,
+          [this](const std::string& name) { return store_->ReadString(name, "Address"); },
           std::move(checkTiming))
 {
     if (!clear_)

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "maintenance/folder_clearing.h"
-#include "settings/ini_file.h"
 #include "server_checks.h"
+#include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "view.h"
 

@@ -9,7 +9,8 @@ namespace kovrel::window {
 
 ServerChecks::ServerChecks(MainWindowView& view, StatusProbes& probes, const std::vector<std::string>& names,
                            AddressOf addressOf, CheckTiming timing)
-    : view_(view), probes_(probes), addressOf_(std::move(addressOf)), timing_(std::move(timing)), names_(names)
+    : view_(view), probes_(probes), addressOf_(std::move(addressOf)), timing_(std::move(timing)),
+      names_(names)
 {
 }
 
@@ -30,7 +31,9 @@ ServerMark ServerChecks::markOf(const ProbeReport& report)
         const std::string latency = std::to_string(report.duration.count()) + " ms";
         return {ServerState::Online, MainWindowLogic::kGreen, latency, "Online, " + latency};
     }
-    return {ServerState::Offline, MainWindowLogic::kRed, {},
+    return {ServerState::Offline,
+            MainWindowLogic::kRed,
+            {},
             report.reason.empty() ? std::string("Offline") : "Offline: " + report.reason};
 }
 

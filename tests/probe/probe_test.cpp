@@ -35,8 +35,7 @@ std::string loopback(std::uint16_t port)
 
 void select(ProgramUnderTest& program, int row)
 {
-    QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {},
-                      rowRect(*program.list(), row).center());
+    QTest::mouseClick(program.list()->viewport(), Qt::LeftButton, {}, rowRect(*program.list(), row).center());
 }
 
 int threadCount()
@@ -191,7 +190,8 @@ private slots:
         }
         TempFolder folder;
         writeServers(folder, addresses);
-        const kovrel::window::CheckTiming quick{std::chrono::milliseconds(300), std::chrono::milliseconds(5000)};
+        const kovrel::window::CheckTiming quick{std::chrono::milliseconds(300),
+                                                std::chrono::milliseconds(5000)};
         ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {}, {}, std::chrono::milliseconds(300),
                                  quick);
         QVERIFY(program.show());
@@ -218,7 +218,8 @@ private slots:
         listeners[0].reset();
         listeners[3].reset();
         for (int row : {0, 3}) {
-            QTRY_COMPARE_WITH_TIMEOUT(heardOfRow(program, row).second, QStringLiteral("Offline: refused"), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(heardOfRow(program, row).second, QStringLiteral("Offline: refused"),
+                                      2000);
             QTRY_VERIFY(pixelsOfRow(program, row, QColor(255, 0, 0)) > 4);
             QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "probe/prober.h"
+#include "support/loopback_guard.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 #include "ui/kovrel_add.h"
@@ -18,15 +19,6 @@
 #include <memory>
 
 namespace kovrel::testing {
-
-inline bool isLoopback(const probe::Address& address)
-{
-    if (address.family == probe::Address::Family::IPv4)
-        return address.bytes[0] == 127;
-    static constexpr std::array<std::uint8_t, 16> kIPv6Loopback{0, 0, 0, 0, 0, 0, 0, 0,
-                                                                0, 0, 0, 0, 0, 0, 0, 1};
-    return address.bytes == kIPv6Loopback;
-}
 
 // The server list's rows as a test reaches them.
 inline QRect rowRect(const QListView& list, int row)
