@@ -440,6 +440,17 @@ LRESULT TMainForm::handleChild(HWND control, UINT message, WPARAM wParam, LPARAM
     case WM_CHAR:
         typed(static_cast<wchar_t>(wParam));
         return 0;
+    case WM_MOUSEMOVE: {
+        // The tooltip tells the mark of the row under the pointer ("Online, 12 ms").
+        const LRESULT hit = SendMessageW(control, LB_ITEMFROMPOINT, 0, lParam);
+        const int row = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
+        if (row != tipRow_) {
+            tipRow_ = row;
+            const window::ServerMark mark = serverMark(row);
+            setTip(control, mark.state == window::ServerState::Unchecked ? std::wstring() : wideOf(mark.description));
+        }
+        break;
+    }
     case WM_SETFOCUS: {
         const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
         const auto previous = reinterpret_cast<HWND>(wParam);
@@ -721,6 +732,7 @@ void TMainForm::showServerNames(const std::vector<std::string>& names)
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     utf8Names_.clear();
     marks_.assign(names.size(), {});
+    tipRow_ = -1;
     utf8Names_.reserve(names.size());
     for (const auto& name : names) {
         const std::wstring shown = wideOf(name);
@@ -846,6 +858,8 @@ void TMainForm::showServerMark(int row, const window::ServerMark& mark)
     if (row < 0 || static_cast<std::size_t>(row) >= marks_.size())
         return;
     marks_[static_cast<std::size_t>(row)] = mark;
+    if (row == tipRow_)
+        tipRow_ = -1;  // the tooltip reads the new mark when the pointer next moves
     RECT item{};
     HWND list = control(ServerList);
     if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR)

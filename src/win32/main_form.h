@@ -159,6 +159,7 @@ private:
     FileOpenDialog OpenDialog;
     std::wstring menuHeader_ = L"Dal\u0161\u00ed mo\u017enosti";
     std::vector<window::ServerMark> marks_;  // by row, while every server is checked
+    int tipRow_ = -1;                        // the row whose mark the list's tooltip tells
     std::vector<std::string> utf8Names_;  // the names as the type-ahead compares them
     window::TypeAhead typeAhead_;
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;

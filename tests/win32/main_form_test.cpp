@@ -8,6 +8,8 @@
 
 #include <winsock2.h>
 
+#include <commctrl.h>
+
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -461,6 +463,32 @@ TEST_F(WindowsProgram, CheckEveryServerMarksEachRowByItsServerAndIsRemembered)
         second.stop();
         EXPECT_TRUE(program.pumpUntil([&] { return state(1) == window::ServerState::Offline; }));
         EXPECT_EQ(state(0), window::ServerState::Online);
+
+        // The pointer over a row: its tooltip tells the mark.
+        HWND list = program.control(ServerList);
+        RECT item{};
+        SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(item.left + 4, item.top + 3));
+        HWND tooltip = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND candidate, LPARAM found) -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(candidate, name, 64);
+                if (std::wstring(name) == TOOLTIPS_CLASSW)
+                    *reinterpret_cast<HWND*>(found) = candidate;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&tooltip));
+        ASSERT_NE(tooltip, nullptr);
+        wchar_t tip[128] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = program.window();
+        tool.uId = reinterpret_cast<UINT_PTR>(list);
+        tool.lpszText = tip;
+        SendMessageW(tooltip, TTM_GETTEXTW, std::size(tip), reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(std::wstring(tip).rfind(L"Offline", 0), 0u) << std::wstring(tip);
         program.finish();
     }
     WSACleanup();
