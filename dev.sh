@@ -5,13 +5,15 @@
 #   ./dev.sh bench   install what is missing, build, run the benchmarks
 #   ./dev.sh package install what is missing, build, make the Debian package in build/
 #   ./dev.sh test-windows  cross-build the core for Windows and run its tests under Wine
+#   ./dev.sh package-windows  cross-build kovrel.exe, its zip and its installer in build-windows/
+#   ./dev.sh bench-windows    cross-build, time kovrel.exe's start-up under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-liberation
           xvfb xauth x11-utils desktop-file-utils appstream dpkg-dev lintian groff-base)
 
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 xvfb xauth)
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 xvfb xauth nsis)
 
 install_missing() {
     local wanted=("$@") missing=() package
@@ -87,8 +89,20 @@ bench)
     build bench
     exec bench/run-all.sh build-bench
     ;;
+package-windows)
+    install_missing "${windows_packages[@]}"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows --target package_windows
+    ls -l build-windows/kovrel-*-win64.zip build-windows/kovrel-*-setup.exe
+    ;;
+bench-windows)
+    install_missing "${windows_packages[@]}"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows --target package_windows minimal_window
+    exec xvfb-run -a -s '-screen 0 1024x768x24' bench/windows/run.sh build-windows
+    ;;
 *)
-    echo "usage: ./dev.sh run | test | test-sanitized | test-windows | bench | package" >&2
+    echo "usage: ./dev.sh run | test | test-sanitized | test-windows | bench | package | package-windows | bench-windows" >&2
     exit 2
     ;;
 esac
