@@ -48,6 +48,12 @@ const Caption kDialogCaptions[] = {
 
 void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
 {
+    ApplyEnglishCaptions(mainForm);
+    ApplyEnglishCaptions(addForm);
+}
+
+void ApplyEnglishCaptions(TMainForm& mainForm)
+{
     for (const Caption& caption : kMainCaptions)
         setLabelText(mainForm.control(caption.control), caption.text, caption.autoSize);
     mainForm.setMenuHeader(L"Additional options");
@@ -56,6 +62,10 @@ void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
         const UINT id = GetMenuItemID(menu, static_cast<int>(position));
         ModifyMenuW(menu, position, MF_BYPOSITION | MF_STRING, id, kMenuCaptions[position - 1]);
     }
+}
+
+void ApplyEnglishCaptions(TAddForm& addForm)
+{
     SetWindowTextW(addForm.handle(), L"Add/Edit server...");
     for (const Caption& caption : kDialogCaptions)
         setLabelText(addForm.control(caption.control), caption.text, caption.autoSize);

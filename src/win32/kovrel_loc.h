@@ -8,5 +8,7 @@ class TMainForm;
 class TAddForm;
 
 void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm);
+void ApplyEnglishCaptions(TMainForm& mainForm);
+void ApplyEnglishCaptions(TAddForm& addForm);
 
 }  // namespace kovrel::win32

@@ -79,18 +79,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     std::unique_ptr<TAddForm> addForm;
     std::unique_ptr<TMainForm> mainForm;
     try {
-        addForm = std::make_unique<TAddForm>(instance);
-        mainForm = std::make_unique<TMainForm>(instance, settings, *addForm);
+        // The server dialog is made when it is first opened, which keeps start-up short.
+        mainForm = std::make_unique<TMainForm>(instance, settings, [instance, &addForm]() -> TAddForm& {
+            if (!addForm) {
+                addForm = std::make_unique<TAddForm>(instance);
+                ApplyEnglishCaptions(*addForm);
+            }
+            return *addForm;
+        });
     } catch (const std::exception& error) {
         showErrorMessage(nullptr, error.what());
         return 1;
     }
-    ApplyEnglishCaptions(*mainForm, *addForm);
+    ApplyEnglishCaptions(*mainForm);
     mainForm->onDestroyed([] { PostQuitMessage(0); });
-    // For measuring start-up: the program ends once its window has been drawn.
+    // For measuring start-up: the program ends as soon as its window has been
+    // drawn, without the work of closing (stopping the probe, saving).
     if (const char* exitAfterPaint = std::getenv("KOVREL_EXIT_AFTER_FIRST_PAINT");
         exitAfterPaint && *exitAfterPaint == '1')
-        mainForm->onFirstPaint([window = mainForm->handle()] { PostMessageW(window, WM_CLOSE, 0, 0); });
+        mainForm->onFirstPaint([] { ExitProcess(0); });
     mainForm->show();
 
     MSG message;

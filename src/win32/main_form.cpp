@@ -98,7 +98,16 @@ window::Rgb rgbOf(COLORREF colour)
 TMainForm::TMainForm(HINSTANCE instance, fs::path settingsPath, TAddForm& addForm, int probeTimeoutMs,
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
                      std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
-    : instance_(instance), addForm_(addForm),
+    : TMainForm(
+          instance, std::move(settingsPath), [&addForm]() -> TAddForm& { return addForm; }, probeTimeoutMs,
+          std::move(probeSeams), std::move(clear), probeRepeat, std::move(checkTiming))
+{
+}
+
+TMainForm::TMainForm(HINSTANCE instance, fs::path settingsPath, AddFormSource addForm, int probeTimeoutMs,
+                     probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
+                     std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
+    : instance_(instance), addForm_(std::move(addForm)),
       font_(L"Arial", 12, EASTEUROPE_CHARSET, false, scale_), boldFont_(L"Arial", 12, EASTEUROPE_CHARSET, true, scale_)
 {
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TMainForm>, true);
@@ -887,7 +896,7 @@ std::optional<std::string> TMainForm::pickExecutable()
 std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode,
                                                          const settings::TWoWServer& initial)
 {
-    return addForm_.ask(window_, mode, initial);
+    return addForm_().ask(window_, mode, initial);
 }
 
 void TMainForm::closeWindow()

@@ -64,7 +64,15 @@ public:
     static constexpr int kExpandedHeight = 400;
     static constexpr int kCollapsedHeight = 293;
 
+    // The server dialog, made by the source when the window first needs it.
+    using AddFormSource = std::function<TAddForm&()>;
+
     TMainForm(HINSTANCE instance, std::filesystem::path settingsPath, TAddForm& addForm,
+              int probeTimeoutMs = kProbeTimeoutMs, probe::ProbeSeams probeSeams = {},
+              window::MainWindowLogic::ClearFunction clear = {},
+              std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval,
+              window::CheckTiming checkTiming = {});
+    TMainForm(HINSTANCE instance, std::filesystem::path settingsPath, AddFormSource addForm,
               int probeTimeoutMs = kProbeTimeoutMs, probe::ProbeSeams probeSeams = {},
               window::MainWindowLogic::ClearFunction clear = {},
               std::chrono::milliseconds probeRepeat = window::MainWindowLogic::kRepeatInterval,
@@ -150,7 +158,7 @@ private:
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    TAddForm& addForm_;
+    AddFormSource addForm_;
     Scale scale_;
     Font font_;
     Font boldFont_;
