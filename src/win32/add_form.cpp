@@ -10,6 +10,40 @@ namespace {
 constexpr wchar_t kClassName[] = L"TAddForm";
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kBox = WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+
+// The window description: every control with its place and caption, in the
+// focus order (OK first, as designed); each label comes right before the box
+// it names, which is how a screen reader finds a box's name.
+const ControlDescription kControls[] = {
+    {btnadd, 0, L"BUTTON", L"&P\u0159idat", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, {152, 240, 89, 25}},
+    {servname, 0, L"STATIC", L"N\u00e1zev serveru:", kLabel, {8, 5, 0, 0}},
+    {ServNameEdit, 0, L"EDIT", L"", kBox, {8, 21, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {servaddr, 0, L"STATIC", L"Adresa serveru:", kLabel, {8, 45, 0, 0}},
+    {ServAddrEdit, 0, L"EDIT", L"", kBox, {8, 61, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {servpop, 0, L"STATIC", L"Popis serveru:", kLabel, {8, 85, 0, 0}},
+    {ServPopEdit, 0, L"EDIT", L"", kBox, {8, 101, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {btnstorno, 0, L"BUTTON", L"&Storno", kButton, {248, 240, 89, 25}},
+    {ChPreloader,
+     0,
+     L"BUTTON",
+     L"Pou\u017e\u00edv\u00e1 preloader/CD",
+     WS_TABSTOP | BS_AUTOCHECKBOX,
+     {8, 128, 129, 17}},
+    {prelpathl, 0, L"STATIC", L"Preloader/C-D:", kLabel | WS_DISABLED, {8, 149, 0, 0}},
+    {PrelPath, 0, L"EDIT", L"", kBox | WS_DISABLED, {8, 164, 249, 21}, false, WS_EX_CLIENTEDGE},
+    {btnsetprel, 0, L"BUTTON", L"Naj\u00edt...", kButton | WS_DISABLED, {262, 163, 75, 23}},
+    {ChAltPath,
+     0,
+     L"BUTTON",
+     L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW",
+     WS_TABSTOP | BS_AUTOCHECKBOX,
+     {8, 192, 146, 17}},
+    {AltPathPath, 0, L"EDIT", L"", kBox | WS_DISABLED, {8, 211, 249, 21}, false, WS_EX_CLIENTEDGE},
+    {btnsetaltpath, 0, L"BUTTON", L"Naj\u00edt...", kButton | WS_DISABLED, {262, 210, 75, 23}},
+};
 
 }  // namespace
 
@@ -17,9 +51,10 @@ TAddForm::TAddForm(HINSTANCE instance)
     : instance_(instance), font_(L"MS Sans Serif", 11, DEFAULT_CHARSET, false, scale_)
 {
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TAddForm>, false);
-    const SIZE outer = windowSizeFor(kDialogStyle, kDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
-    CreateWindowExW(kDialogExStyle, kClassName, L"P\u0159idat/Editovat server...", kDialogStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
+    const SIZE outer =
+        windowSizeFor(kDialogStyle, kDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
+    CreateWindowExW(kDialogExStyle, kClassName, L"P\u0159idat/Editovat server...", kDialogStyle,
+                    CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("The server dialog cannot be created.");
     createControls();
@@ -33,38 +68,9 @@ TAddForm::~TAddForm()
 
 void TAddForm::createControls()
 {
-    const HFONT font = font_.handle();
-    const auto make = [&](const wchar_t* className, const std::wstring& text, DWORD style, ControlPlace place,
-                          int id, DWORD exStyle = 0) {
-        return createControl(window_, className, text, style, place, id, font, scale_, exStyle);
-    };
-    const auto label = [&](const wchar_t* text, int x, int y, int id) {
-        setLabelText(make(L"STATIC", text, SS_LEFT | SS_NOPREFIX, {x, y, 0, 0}, id), text, true);
-    };
-    const auto box = [&](ControlPlace place, int id, DWORD extra = 0) {
-        HWND edit = make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | extra, place, id, WS_EX_CLIENTEDGE);
-        SendMessageW(edit, EM_SETLIMITTEXT, window::kMaxTypedLength, 0);
-    };
-    // Made in the focus order.
-    make(L"BUTTON", L"&P\u0159idat", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, {152, 240, 89, 25}, btnadd);
-    label(L"N\u00e1zev serveru:", 8, 5, servname);
-    box({8, 21, 329, 21}, ServNameEdit);
-    label(L"Adresa serveru:", 8, 45, servaddr);
-    box({8, 61, 329, 21}, ServAddrEdit);
-    label(L"Popis serveru:", 8, 85, servpop);
-    box({8, 101, 329, 21}, ServPopEdit);
-    make(L"BUTTON", L"&Storno", WS_TABSTOP | BS_PUSHBUTTON, {248, 240, 89, 25}, btnstorno);
-    make(L"BUTTON", L"Pou\u017e\u00edv\u00e1 preloader/CD", WS_TABSTOP | BS_AUTOCHECKBOX, {8, 128, 129, 17},
-         ChPreloader);
-    label(L"Preloader/C-D:", 8, 149, prelpathl);
-    EnableWindow(control(prelpathl), FALSE);
-    box({8, 164, 249, 21}, PrelPath, WS_DISABLED);
-    make(L"BUTTON", L"Naj\u00edt...", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, {262, 163, 75, 23}, btnsetprel);
-    make(L"BUTTON", L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW", WS_TABSTOP | BS_AUTOCHECKBOX,
-         {8, 192, 146, 17}, ChAltPath);
-    box({8, 211, 249, 21}, AltPathPath, WS_DISABLED);
-    make(L"BUTTON", L"Naj\u00edt...", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, {262, 210, 75, 23},
-         btnsetaltpath);
+    makeControls(window_, kControls, font_.handle(), font_.handle(), scale_);
+    for (const int box : {ServNameEdit, ServAddrEdit, ServPopEdit, PrelPath, AltPathPath})
+        SendMessageW(control(box), EM_SETLIMITTEXT, window::kMaxTypedLength, 0);
 }
 
 LRESULT TAddForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -182,9 +188,11 @@ std::optional<settings::TWoWServer> TAddForm::ask(HWND owner, window::DialogMode
     fill(ServPopEdit, initial.comments);
     fill(PrelPath, initial.preloader);
     fill(AltPathPath, initial.altPath);
-    SendMessageW(control(ChPreloader), BM_SETCHECK, editing && !initial.preloader.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(control(ChPreloader), BM_SETCHECK,
+                 editing && !initial.preloader.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
     ChPreloaderClick();
-    SendMessageW(control(ChAltPath), BM_SETCHECK, editing && !initial.altPath.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(control(ChAltPath), BM_SETCHECK,
+                 editing && !initial.altPath.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
     ChAltPathClick();
     EnableWindow(control(ServNameEdit), !editing);
     ServNameEditChange();

@@ -41,14 +41,26 @@ HWND createControl(HWND parent, const wchar_t* className, const std::wstring& te
                    ControlPlace place, int id, HFONT font, const Scale& scale, DWORD exStyle)
 {
     const RECT area = scale.rect(place.x, place.y, place.width, place.height);
-    HWND control = CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE, area.left,
-                                   area.top, area.right - area.left, area.bottom - area.top, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE, area.left, area.top,
+                        area.right - area.left, area.bottom - area.top, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (control && font)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
+}
+
+void makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
+                  const Scale& scale)
+{
+    for (const ControlDescription& row : table) {
+        HWND parent = row.parent ? GetDlgItem(window, row.parent) : window;
+        HWND control = createControl(parent, row.className, row.caption, row.style, row.place, row.id,
+                                     row.bold ? bold : font, scale, row.exStyle);
+        if (row.place.width == 0)
+            setLabelText(control, row.caption, true);
+    }
 }
 
 SIZE textExtent(HWND control, const std::wstring& text)
@@ -104,9 +116,9 @@ void registerWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
     windowClass.hInstance = instance;
     if (withIcon) {
         windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-        windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                            GetSystemMetrics(SM_CXSMICON),
-                                                            GetSystemMetrics(SM_CYSMICON), 0));
+        windowClass.hIconSm =
+            static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     }
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);

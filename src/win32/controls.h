@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 namespace kovrel::win32 {
@@ -41,6 +42,22 @@ struct ControlPlace {
 // A child control at its place inside its parent, in the given font.
 HWND createControl(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
                    ControlPlace place, int id, HFONT font, const Scale& scale, DWORD exStyle = 0);
+
+// A row of a window's table of controls: what the window description says of one control.
+struct ControlDescription {
+    int id;
+    int parent;  // 0 for the window itself, else the control that holds it
+    const wchar_t* className;
+    const wchar_t* caption;  // as the window description has it
+    DWORD style;
+    ControlPlace place;  // a width of 0: a label as large as its text
+    bool bold = false;
+    DWORD exStyle = 0;
+};
+
+// Makes the window's controls in the table's order, which is also their focus order.
+void makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
+                  const Scale& scale);
 
 // The size of a label's text in its font: for labels that take their text's size.
 SIZE textExtent(HWND control, const std::wstring& text);

@@ -46,7 +46,7 @@ public:
             return window::MessageAnswer::No;
         default:
             return message.buttons == window::MessageButtons::YesNo ? window::MessageAnswer::No
-                                                                     : window::MessageAnswer::Ok;
+                                                                    : window::MessageAnswer::Ok;
         }
     }
 
@@ -103,14 +103,14 @@ std::wstring messageText(const window::Message& message)
 
 void showSimpleMessage(HWND owner, const std::string& text, const std::string& details)
 {
-    dialogs().showMessage(owner, {kApplicationTitle, text, window::MessageIcon::None,
-                                  window::MessageButtons::Ok, details});
+    dialogs().showMessage(
+        owner, {kApplicationTitle, text, window::MessageIcon::None, window::MessageButtons::Ok, details});
 }
 
 void showErrorMessage(HWND owner, const std::string& text, const std::string& details)
 {
-    dialogs().showMessage(owner, {kApplicationTitle, text, window::MessageIcon::Error, window::MessageButtons::Ok,
-                                  details});
+    dialogs().showMessage(
+        owner, {kApplicationTitle, text, window::MessageIcon::Error, window::MessageButtons::Ok, details});
 }
 
 void reportException(HWND owner, std::exception_ptr error)
@@ -141,8 +141,9 @@ std::optional<std::string> FileOpenDialog::execute(HWND owner)
     lastFile_ = *file;
     const auto text = text::textFromPathExactly(std::filesystem::path(*file));
     if (!text) {
-        showErrorMessage(owner, "This path cannot be kept in the settings file: it has characters that "
-                                "the system's code page lacks.",
+        showErrorMessage(owner,
+                         "This path cannot be kept in the settings file: it has characters that "
+                         "the system's code page lacks.",
                          bytesOf(*file));
         return std::nullopt;
     }

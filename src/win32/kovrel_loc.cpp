@@ -15,22 +15,17 @@ struct Caption {
 };
 
 const Caption kMainCaptions[] = {
-    {addbtn, L"&Add server...", false},
-    {rembtn, L"Rem&ove", false},
-    {editbtn, L"&Edit...", false},
-    {pathbtn, L"Cha&nge...", false},
-    {playbtn, L"&Play!", false},
-    {wowcestal, L"Path to WoW:", true},
-    {GroupBox1, L"Server", false},
-    {Label1, L"Status:", true},
-    {wowadresal, L"Server adress", true},
-    {prell, L"Preloader/C-D", true},
-    {popisl, L"Server comments:", true},
-    {altl, L"Alternative WoW location:", true},
+    {addbtn, L"&Add server...", false},   {rembtn, L"Rem&ove", false},
+    {editbtn, L"&Edit...", false},        {pathbtn, L"Cha&nge...", false},
+    {playbtn, L"&Play!", false},          {wowcestal, L"Path to WoW:", true},
+    {GroupBox1, L"Server", false},        {Label1, L"Status:", true},
+    {wowadresal, L"Server adress", true}, {prell, L"Preloader/C-D", true},
+    {popisl, L"Server comments:", true},  {altl, L"Alternative WoW location:", true},
 };
 
 // The options menu's items after its drawn header, by position.
-const wchar_t* const kMenuCaptions[] = {L"Clear WDB folder", L"Clear WTF folder", L"Clear Screenshots folder"};
+const wchar_t* const kMenuCaptions[] = {L"Clear WDB folder", L"Clear WTF folder",
+                                        L"Clear Screenshots folder"};
 
 const Caption kDialogCaptions[] = {
     {btnadd, L"&Add", false},

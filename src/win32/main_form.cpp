@@ -22,31 +22,64 @@ constexpr UINT_PTR kCheckTimer = 2;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
 
-// A label, its place and whether it takes its text's size.
-struct LabelPlace {
-    int id;
-    const wchar_t* caption;
-    ControlPlace place;
-    bool autoSize;
-    DWORD style;
-    bool bold;
+constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED;
+constexpr DWORD kValue = SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY;
+constexpr DWORD kPicture = BS_OWNERDRAW | BS_PUSHBUTTON;
+constexpr DWORD kBevel = SS_ETCHEDHORZ;
+
+// The window description: every control with its place, caption and font, in
+// the focus order (the list, its buttons, the path's button, the group box, Play).
+// The picture buttons carry as text the name a screen reader reads; the bevels
+// are lines drawn at the top of their place.
+const ControlDescription kControls[] = {
+    {ServerList,
+     0,
+     L"LISTBOX",
+     L"Servers",
+     WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED,
+     {8, 8, 281, 129},
+     false,
+     WS_EX_CLIENTEDGE},
+    {addbtn, 0, L"BUTTON", L"P\u0159id&at server...", kButton, {8, 144, 89, 25}},
+    {rembtn, 0, L"BUTTON", L"&Odstranit", kButton, {104, 144, 89, 25}},
+    {editbtn, 0, L"BUTTON", L"&Editovat...", kButton, {200, 144, 89, 25}},
+    {wowcestal, 0, L"STATIC", L"Cesta k WoW:", kLabel, {8, 178, 0, 0}, true},
+    {wowcesta, 0, L"STATIC", L"-----", kLabel, {8, 192, 209, 13}},
+    {pathbtn, 0, L"BUTTON", L"Zm\u011b&nit...", kButton, {221, 188, 68, 20}},
+    {GroupBox1,
+     0,
+     L"BUTTON",
+     L"Server",
+     BS_GROUPBOX | WS_CLIPSIBLINGS,
+     {8, 216, 281, 169},
+     false,
+     WS_EX_CONTROLPARENT},
+    {Label1, GroupBox1, L"STATIC", L"Status:", kLabel, {6, 17, 0, 0}},
+    {Status, GroupBox1, L"STATIC", L"-----", kLabel, {49, 17, 0, 0}, true},
+    {optbtn, GroupBox1, L"BUTTON", L"Additional options", kPicture, {222, 13, 23, 22}},
+    {downbtn, GroupBox1, L"BUTTON", L"Show details", kPicture, {249, 13, 23, 22}},
+    {wowadresal, GroupBox1, L"STATIC", L"Adresa serveru:", kLabel, {6, 37, 0, 0}, true},
+    {wowadresa, GroupBox1, L"STATIC", L"-----", kValue, {102, 37, 171, 15}},
+    {Bevel1, GroupBox1, L"STATIC", L"", kBevel, {5, 54, 270, 2}},
+    {prell, GroupBox1, L"STATIC", L"Preloader/C-D:", kLabel, {6, 56, 0, 0}, true},
+    {prel, GroupBox1, L"STATIC", L"-----", kValue, {92, 56, 181, 15}},
+    {Bevel2, GroupBox1, L"STATIC", L"", kBevel, {5, 72, 270, 2}},
+    {altl,
+     GroupBox1,
+     L"STATIC",
+     L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW:",
+     kLabel,
+     {6, 75, 0, 0},
+     true},
+    {alt, GroupBox1, L"STATIC", L"-----", kValue, {168, 75, 105, 15}},
+    {Bevel3, GroupBox1, L"STATIC", L"", kBevel, {5, 92, 270, 2}},
+    {popisl, GroupBox1, L"STATIC", L"Popis:", kLabel, {6, 93, 0, 0}, true},
+    {popis, GroupBox1, L"STATIC", L"-----", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, {6, 107, 267, 45}},
+    {playbtn, 0, L"BUTTON", L"&Pa\u0159it!", kButton | BS_DEFPUSHBUTTON, {101, 370, 89, 25}, true},
 };
 
-// The labels of the group box, in their order; the bevels are lines between them.
-const LabelPlace kGroupLabels[] = {
-    {Label1, L"Status:", {6, 17, 0, 0}, true, kLabel, false},
-    {Status, L"-----", {49, 17, 0, 0}, true, kLabel, true},
-    {wowadresal, L"Adresa serveru:", {6, 37, 0, 0}, true, kLabel, true},
-    {wowadresa, L"-----", {102, 37, 171, 15}, false, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY, false},
-    {prell, L"Preloader/C-D:", {6, 56, 0, 0}, true, kLabel, true},
-    {prel, L"-----", {92, 56, 181, 15}, false, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, false},
-    {altl, L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW:", {6, 75, 0, 0}, true, kLabel, true},
-    {alt, L"-----", {168, 75, 105, 15}, false, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, false},
-    {popisl, L"Popis:", {6, 93, 0, 0}, true, kLabel, true},
-    {popis, L"-----", {6, 107, 267, 45}, false, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, false},
-};
-
-const int kDetailControls[] = {wowadresal, wowadresa, prell, prel, altl, alt, popisl, popis, Bevel1, Bevel2, Bevel3};
+const int kDetailControls[] = {wowadresal, wowadresa, prell,  prel,   altl,  alt,
+                               popisl,     popis,     Bevel1, Bevel2, Bevel3};
 
 // Leading folders give way to "..." until the path fits.
 std::wstring shortenPath(const std::wstring& path, HWND label, int width)
@@ -108,10 +141,12 @@ TMainForm::TMainForm(HINSTANCE instance, fs::path settingsPath, AddFormSource ad
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
                      std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
     : instance_(instance), addForm_(std::move(addForm)),
-      font_(L"Arial", 12, EASTEUROPE_CHARSET, false, scale_), boldFont_(L"Arial", 12, EASTEUROPE_CHARSET, true, scale_)
+      font_(L"Arial", 12, EASTEUROPE_CHARSET, false, scale_),
+      boldFont_(L"Arial", 12, EASTEUROPE_CHARSET, true, scale_)
 {
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TMainForm>, true);
-    const SIZE outer = windowSizeFor(kWindowStyle, WS_EX_CONTROLPARENT, scale_(kClientWidth), scale_(kExpandedHeight));
+    const SIZE outer =
+        windowSizeFor(kWindowStyle, WS_EX_CONTROLPARENT, scale_(kClientWidth), scale_(kExpandedHeight));
     CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, wideOf(kApplicationTitle).c_str(), kWindowStyle,
                     CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
     if (!window_)
@@ -166,49 +201,15 @@ HWND TMainForm::control(int id) const
 
 void TMainForm::createControls()
 {
-    const HFONT font = font_.handle();
-    const HFONT bold = boldFont_.handle();
-    const auto make = [&](HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
-                          ControlPlace place, int id, HFONT controlFont, DWORD exStyle = 0) {
-        return createControl(parent, className, text, style, place, id, controlFont, scale_, exStyle);
-    };
-    // Made in the focus order: the list, the list's buttons, the path's button, the group box, Play.
-    HWND list = make(window_, L"LISTBOX", L"Servers",
-                     WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS |
-                         LBS_OWNERDRAWFIXED,
-                     {8, 8, 281, 129}, ServerList, font, WS_EX_CLIENTEDGE);
-    SendMessageW(list, LB_SETITEMHEIGHT, 0, scale_(15));
-    SetWindowSubclass(list, childProcedure, ServerList, reinterpret_cast<DWORD_PTR>(this));
-    const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED;
-    make(window_, L"BUTTON", L"P\u0159id&at server...", button, {8, 144, 89, 25}, addbtn, font);
-    make(window_, L"BUTTON", L"&Odstranit", button, {104, 144, 89, 25}, rembtn, font);
-    make(window_, L"BUTTON", L"&Editovat...", button, {200, 144, 89, 25}, editbtn, font);
-    HWND pathLabel = make(window_, L"STATIC", L"Cesta k WoW:", kLabel, {8, 178, 0, 0}, wowcestal, bold);
-    setLabelText(pathLabel, L"Cesta k WoW:", true);
-    make(window_, L"STATIC", L"-----", kLabel, {8, 192, 209, 13}, wowcesta, font);
-    make(window_, L"BUTTON", L"Zm\u011b&nit...", button, {221, 188, 68, 20}, pathbtn, font);
+    makeControls(window_, kControls, font_.handle(), boldFont_.handle(), scale_);
+    SendMessageW(control(ServerList), LB_SETITEMHEIGHT, 0, scale_(15));
+    for (const int id : {ServerList, GroupBox1, optbtn, downbtn})
+        SetWindowSubclass(control(id), childProcedure, static_cast<UINT_PTR>(id),
+                          reinterpret_cast<DWORD_PTR>(this));
 
-    HWND group = make(window_, L"BUTTON", L"Server", BS_GROUPBOX | WS_CLIPSIBLINGS, {8, 216, 281, 169}, GroupBox1,
-                      font, WS_EX_CONTROLPARENT);
-    SetWindowSubclass(group, childProcedure, GroupBox1, reinterpret_cast<DWORD_PTR>(this));
-    for (const LabelPlace& label : kGroupLabels) {
-        HWND shown = make(group, L"STATIC", label.caption, label.style, label.place, label.id, label.bold ? bold : font);
-        if (label.autoSize)
-            setLabelText(shown, label.caption, true);
-    }
-    for (const auto& [id, y] : {std::pair{Bevel1, 54}, std::pair{Bevel2, 72}, std::pair{Bevel3, 92}})
-        make(group, L"STATIC", L"", SS_ETCHEDHORZ, {5, y, 270, 2}, id, nullptr);
-    const DWORD picture = BS_OWNERDRAW | BS_PUSHBUTTON;
-    for (const auto& [id, x, name] :
-         {std::tuple{optbtn, 222, L"Additional options"}, std::tuple{downbtn, 249, L"Show details"}}) {
-        HWND speed = make(group, L"BUTTON", name, picture, {x, 13, 23, 22}, id, font);
-        SetWindowSubclass(speed, childProcedure, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
-    }
-    make(window_, L"BUTTON", L"&Pa\u0159it!", button | BS_DEFPUSHBUTTON, {101, 370, 89, 25}, playbtn, bold);
-
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               instance_, nullptr);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale_(400));
 
     PopupMenu = CreatePopupMenu();
@@ -280,7 +281,8 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             bool enabled = false;
             guard([&] { enabled = logic_->PopupMenuPopup(); });
             for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
-                EnableMenuItem(PopupMenu, static_cast<UINT>(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+                EnableMenuItem(PopupMenu, static_cast<UINT>(item),
+                               MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
             CheckMenuItem(PopupMenu, CheckEveryServer,
                           MF_BYCOMMAND | (logic_->checkEveryServer() ? MF_CHECKED : MF_UNCHECKED));
         }
@@ -456,7 +458,8 @@ LRESULT TMainForm::handleChild(HWND control, UINT message, WPARAM wParam, LPARAM
         if (row != tipRow_) {
             tipRow_ = row;
             const window::ServerMark mark = serverMark(row);
-            setTip(control, mark.state == window::ServerState::Unchecked ? std::wstring() : wideOf(mark.description));
+            setTip(control,
+                   mark.state == window::ServerState::Unchecked ? std::wstring() : wideOf(mark.description));
         }
         break;
     }
@@ -545,7 +548,8 @@ void TMainForm::optbtnClick()
 {
     POINT cursor{};
     GetCursorPos(&cursor);
-    TrackPopupMenuEx(PopupMenu, TPM_CENTERALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, window_, nullptr);
+    TrackPopupMenuEx(PopupMenu, TPM_CENTERALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, window_,
+                     nullptr);
 }
 
 void TMainForm::runPosted()
@@ -601,7 +605,8 @@ void TMainForm::drawSpeedButton(const DRAWITEMSTRUCT& item)
         const int triangleHeight = scale_(9);
         const int left = area.left + (width - triangleWidth) / 2 + shift;
         const int top = area.bottom - scale_(5) - triangleHeight + shift;
-        const POINT corners[] = {{left, top}, {left + triangleWidth, top}, {left + triangleWidth / 2, top + triangleHeight}};
+        const POINT corners[] = {
+            {left, top}, {left + triangleWidth, top}, {left + triangleWidth / 2, top + triangleHeight}};
         HGDIOBJ oldBrush = SelectObject(context, brush);
         HGDIOBJ oldPen = SelectObject(context, GetStockObject(NULL_PEN));
         Polygon(context, corners, 3);
@@ -637,7 +642,8 @@ void TMainForm::drawServer(const DRAWITEMSTRUCT& item)
         SIZE extent{};
         const std::wstring shownLatency = wideOf(mark.latency);
         GetTextExtentPoint32W(context, shownLatency.c_str(), static_cast<int>(shownLatency.size()), &extent);
-        DrawTextW(context, shownLatency.c_str(), -1, &latency, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(context, shownLatency.c_str(), -1, &latency,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         const int dot = scale_(7);
         const int right = latency.right - extent.cx - (extent.cx ? scale_(4) : 0);
         const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - dot) / 2;
@@ -871,7 +877,8 @@ void TMainForm::showServerMark(int row, const window::ServerMark& mark)
         tipRow_ = -1;  // the tooltip reads the new mark when the pointer next moves
     RECT item{};
     HWND list = control(ServerList);
-    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR)
+    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) !=
+        LB_ERR)
         InvalidateRect(list, &item, FALSE);
 }
 

@@ -93,8 +93,9 @@ public:
     // The row's mark while every server is checked.
     window::ServerMark serverMark(int row) const
     {
-        return row >= 0 && static_cast<std::size_t>(row) < marks_.size() ? marks_[static_cast<std::size_t>(row)]
-                                                                         : window::ServerMark{};
+        return row >= 0 && static_cast<std::size_t>(row) < marks_.size()
+                   ? marks_[static_cast<std::size_t>(row)]
+                   : window::ServerMark{};
     }
 
     // Runs once, after the window's first paint.
@@ -168,7 +169,7 @@ private:
     std::wstring menuHeader_ = L"Dal\u0161\u00ed mo\u017enosti";
     std::vector<window::ServerMark> marks_;  // by row, while every server is checked
     int tipRow_ = -1;                        // the row whose mark the list's tooltip tells
-    std::vector<std::string> utf8Names_;  // the names as the type-ahead compares them
+    std::vector<std::string> utf8Names_;     // the names as the type-ahead compares them
     window::TypeAhead typeAhead_;
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;
     bool expanded_ = false;

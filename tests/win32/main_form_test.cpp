@@ -140,8 +140,9 @@ TEST_F(WindowsProgram, MainWindowShowsEveryControlAtItsPlaceWithItsEnglishCaptio
     EXPECT_FALSE(style & WS_THICKFRAME) << "the window is not resizable";
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
-    expectPlaces(program, [](const Win32Program& p, int id) { return p.control(id); }, kMainPlaces,
-                 std::size(kMainPlaces));
+    expectPlaces(
+        program, [](const Win32Program& p, int id) { return p.control(id); }, kMainPlaces,
+        std::size(kMainPlaces));
     EXPECT_EQ(SendMessageW(program.control(ServerList), LB_GETITEMHEIGHT, 0, 0), scale(15));
 
     LOGFONTW font{};
@@ -170,8 +171,9 @@ TEST_F(WindowsProgram, ServerDialogShowsItsControlsAndOpensWithTheFocusInItsFirs
         const SIZE client = clientSize(dialog.handle());
         EXPECT_EQ(client.cx, scale(345));
         EXPECT_EQ(client.cy, scale(271));
-        expectPlaces(program, [](const Win32Program& p, int id) { return p.addForm->control(id); },
-                     kDialogPlaces, std::size(kDialogPlaces));
+        expectPlaces(
+            program, [](const Win32Program& p, int id) { return p.addForm->control(id); }, kDialogPlaces,
+            std::size(kDialogPlaces));
         LOGFONTW font{};
         EXPECT_EQ(fontFace(dialog.control(ServNameEdit), font), L"MS Sans Serif");
         EXPECT_EQ(font.lfHeight, -scale(11));
@@ -385,7 +387,8 @@ TEST(MenuHeader, IsFilledBlueWithTheCaptionInWhiteCentred)
         }
     }
     ASSERT_GE(firstWhite, 0) << "the caption is drawn in white";
-    EXPECT_LE(std::abs(firstWhite - (159 - lastWhite)), 3) << "centred: " << firstWhite << " and " << lastWhite;
+    EXPECT_LE(std::abs(firstWhite - (159 - lastWhite)), 3)
+        << "centred: " << firstWhite << " and " << lastWhite;
     SelectObject(context, previous);
     DeleteObject(bitmap);
     DeleteDC(context);
@@ -427,12 +430,14 @@ TEST_F(WindowsProgram, StatusFollowsTheServerAndTurnsOfflineWithinOneRepeatWhenI
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
     {
         LoopbackListener server;
-        writeBytes(settings, iniWith("", "[Local]\r\naddress=127.0.0.1:" + std::to_string(server.port()) + "\r\n"));
+        writeBytes(settings,
+                   iniWith("", "[Local]\r\naddress=127.0.0.1:" + std::to_string(server.port()) + "\r\n"));
         Win32Program program(settings, 2000, {}, std::chrono::milliseconds(300));
         ASSERT_TRUE(program.show());
         EXPECT_TRUE(program.pumpUntil([&] { return program.text(Status) == L"Online"; }));
         server.stop();
-        EXPECT_TRUE(program.pumpUntil([&] { return program.text(Status) == L"Offline"; }, std::chrono::seconds(3)));
+        EXPECT_TRUE(
+            program.pumpUntil([&] { return program.text(Status) == L"Offline"; }, std::chrono::seconds(3)));
     }
     WSACleanup();
 }
@@ -496,7 +501,8 @@ TEST_F(WindowsProgram, CheckEveryServerMarksEachRowByItsServerAndIsRemembered)
     EXPECT_TRUE(again.show());
     HMENU menu = again.mainForm->popupMenu();
     SendMessageW(again.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-    EXPECT_TRUE(GetMenuState(menu, CheckEveryServer, MF_BYCOMMAND) & MF_CHECKED) << "remembered in the settings";
+    EXPECT_TRUE(GetMenuState(menu, CheckEveryServer, MF_BYCOMMAND) & MF_CHECKED)
+        << "remembered in the settings";
 }
 
 TEST_F(WindowsProgram, AnUnwritableSettingsFileIsReportedAndTheWindowStillOpens)

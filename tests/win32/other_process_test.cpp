@@ -46,7 +46,8 @@ std::map<int, Found> controlsOf(HWND window)
             RECT place{};
             GetWindowRect(child, &place);
             MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&place), 2);
-            (*reinterpret_cast<std::map<int, Found>*>(into))[GetDlgCtrlID(child)] = {child, place, textOf(child)};
+            (*reinterpret_cast<std::map<int, Found>*>(into))[GetDlgCtrlID(child)] = {child, place,
+                                                                                     textOf(child)};
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
@@ -80,12 +81,13 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     TempFolder folder;
     const fs::path settings = folder / "kovrel.ini";
     writeBytes(settings, "[main]\r\nwowpath=\r\nFullInfo=1\r\n[Local]\r\naddress=127.0.0.1:1\r\n");
-    std::wstring commandLine = L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
+    std::wstring commandLine =
+        L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
     WaitForInputIdle(process.hProcess, 20000);
 
     HWND window = waitForWindow(L"TMainForm", L"Kovrel 1.04", process.dwProcessId, true);
@@ -101,12 +103,18 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     EXPECT_EQ(client.bottom, px(400));
 
     const Expected main[] = {
-        {ServerList, 8, 8, 281, 129, L"Servers"},    {addbtn, 8, 144, 89, 25, L"&Add server..."},
-        {rembtn, 104, 144, 89, 25, L"Rem&ove"},      {editbtn, 200, 144, 89, 25, L"&Edit..."},
-        {pathbtn, 221, 188, 68, 20, L"Cha&nge..."},  {GroupBox1, 8, 216, 281, 168, L"Server"},
-        {optbtn, 222, 13, 23, 22, L"Additional options"}, {downbtn, 249, 13, 23, 22, L"Hide details"},
-        {playbtn, 101, 370, 89, 25, L"&Play!"},      {wowcestal, 8, 178, 0, 0, L"Path to WoW:"},
-        {Label1, 6, 17, 0, 0, L"Status:"},           {altl, 6, 75, 0, 0, L"Alternative WoW location:"},
+        {ServerList, 8, 8, 281, 129, L"Servers"},
+        {addbtn, 8, 144, 89, 25, L"&Add server..."},
+        {rembtn, 104, 144, 89, 25, L"Rem&ove"},
+        {editbtn, 200, 144, 89, 25, L"&Edit..."},
+        {pathbtn, 221, 188, 68, 20, L"Cha&nge..."},
+        {GroupBox1, 8, 216, 281, 168, L"Server"},
+        {optbtn, 222, 13, 23, 22, L"Additional options"},
+        {downbtn, 249, 13, 23, 22, L"Hide details"},
+        {playbtn, 101, 370, 89, 25, L"&Play!"},
+        {wowcestal, 8, 178, 0, 0, L"Path to WoW:"},
+        {Label1, 6, 17, 0, 0, L"Status:"},
+        {altl, 6, 75, 0, 0, L"Alternative WoW location:"},
     };
     const auto controls = controlsOf(window);
     for (const Expected& expected : main) {
@@ -176,8 +184,10 @@ TEST(KovrelExe, CommandLineWritesToTheGivenHandlesAndExitsWithItsStatus)
         const fs::path out = folder / "out.txt";
         const fs::path err = folder / "err.txt";
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE outFile = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE errFile = CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE outFile =
+            CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE errFile =
+            CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;

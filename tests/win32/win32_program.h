@@ -67,7 +67,7 @@ public:
 // Handles the thread's messages as the program's loop does, until the
 // condition holds or the time is up; whether it held.
 inline bool pumpMessagesUntil(HWND window, const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                              std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -88,7 +88,8 @@ inline bool pumpMessagesUntil(HWND window, const std::function<bool()>& done,
 
 inline void pumpFor(HWND window, std::chrono::milliseconds time)
 {
-    pumpMessagesUntil(window, [] { return false; }, time);
+    pumpMessagesUntil(
+        window, [] { return false; }, time);
 }
 
 class Win32Program {
@@ -103,9 +104,9 @@ public:
         seams.guard = [](const probe::Address& address) { return isLoopback(address); };
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         addForm = std::make_unique<win32::TAddForm>(instance);
-        mainForm = std::make_unique<win32::TMainForm>(instance, settings, *addForm, probeTimeoutMs,
-                                                      std::move(seams), std::move(clear), probeRepeat,
-                                                      std::move(checkTiming));
+        mainForm =
+            std::make_unique<win32::TMainForm>(instance, settings, *addForm, probeTimeoutMs, std::move(seams),
+                                               std::move(clear), probeRepeat, std::move(checkTiming));
         win32::ApplyEnglishCaptions(*mainForm, *addForm);
     }
     ~Win32Program() { finish(); }
@@ -152,7 +153,10 @@ public:
         }
         return names;
     }
-    int selected() const { return static_cast<int>(SendMessageW(control(win32::ServerList), LB_GETCURSEL, 0, 0)); }
+    int selected() const
+    {
+        return static_cast<int>(SendMessageW(control(win32::ServerList), LB_GETCURSEL, 0, 0));
+    }
 
     // A place inside the control's parent, in pixels at 96 dots per inch.
     RECT placeOf(HWND control) const
