@@ -280,8 +280,10 @@ void TMainForm::applyStatusColour()
 
 void TMainForm::showStatusDetails(const std::string& latency, const std::string& reason)
 {
-    // The connect's duration or why the server is offline: in the tooltip, and
-    // for screen readers in the status's description.
+    // The connect's duration beside the status, in the group box's free space;
+    // it, or why the server is offline, in the status's tooltip and, for
+    // screen readers, in its description.
+    ui->latency->setText(QString::fromStdString(latency));
     const QString details = QString::fromStdString(latency.empty() ? reason : latency);
     ui->Status->setToolTip(details);
     ui->Status->setAccessibleDescription(details);

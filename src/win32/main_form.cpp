@@ -56,6 +56,8 @@ const ControlDescription kControls[] = {
      WS_EX_CONTROLPARENT},
     {Label1, GroupBox1, L"STATIC", L"Status:", kLabel, {6, 17, 0, 0}},
     {Status, GroupBox1, L"STATIC", L"-----", kLabel, {49, 17, 0, 0}, true},
+    // Beside the status, in the group box's free space: the connect's duration.
+    {latency, GroupBox1, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, {156, 17, 62, 15}},
     {optbtn, GroupBox1, L"BUTTON", L"Additional options", kPicture, {222, 13, 23, 22}},
     {downbtn, GroupBox1, L"BUTTON", L"Show details", kPicture, {249, 13, 23, 22}},
     {wowadresal, GroupBox1, L"STATIC", L"Adresa serveru:", kLabel, {6, 37, 0, 0}, true},
@@ -637,15 +639,15 @@ void TMainForm::drawServer(const DRAWITEMSTRUCT& item)
     if (row < marks_.size() && marks_[row].state != window::ServerState::Unchecked) {
         // The mark at the row's end: a dot in the status colour, the latency beside it.
         const window::ServerMark& mark = marks_[row];
-        RECT latency = item.rcItem;
-        latency.right -= scale_(3);
+        RECT latencyArea = item.rcItem;
+        latencyArea.right -= scale_(3);
         SIZE extent{};
         const std::wstring shownLatency = wideOf(mark.latency);
         GetTextExtentPoint32W(context, shownLatency.c_str(), static_cast<int>(shownLatency.size()), &extent);
-        DrawTextW(context, shownLatency.c_str(), -1, &latency,
+        DrawTextW(context, shownLatency.c_str(), -1, &latencyArea,
                   DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         const int dot = scale_(7);
-        const int right = latency.right - extent.cx - (extent.cx ? scale_(4) : 0);
+        const int right = latencyArea.right - extent.cx - (extent.cx ? scale_(4) : 0);
         const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - dot) / 2;
         const COLORREF background = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
         HBRUSH brush = CreateSolidBrush(colourOf(window::readableOn(mark.colour, rgbOf(background))));
@@ -797,7 +799,9 @@ void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
 
 void TMainForm::showStatusDetails(const std::string& latency, const std::string& reason)
 {
-    // The connect's duration, or why the server is offline, in the status's tooltip.
+    // The connect's duration beside the status; it, or why the server is
+    // offline, in the status's tooltip.
+    SetWindowTextW(control(MainControl::latency), wideOf(latency).c_str());
     setTip(control(Status), wideOf(latency.empty() ? reason : latency));
 }
 

@@ -52,6 +52,7 @@ enum MainControl : int {
     popisl,
     popis,
     playbtn,
+    latency,
 };
 
 // The options menu's commands, by position.

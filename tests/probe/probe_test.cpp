@@ -173,8 +173,13 @@ private slots:
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
         QVERIFY(program.status()->toolTip().endsWith(QStringLiteral(" ms")));
+        // The latency is also shown beside the status, and goes with the server.
+        const QLabel* latency = program.label("latency");
+        QVERIFY(latency && latency->isVisible());
+        QCOMPARE(latency->text(), program.status()->toolTip());
         accepting.reset();  // the server goes away; nobody selects anything
         QTRY_COMPARE_WITH_TIMEOUT(program.status()->text(), QStringLiteral("Offline"), 5000);
+        QCOMPARE(latency->text(), QString());
         QCOMPARE(program.status()->toolTip(), QStringLiteral("refused"));
         QCOMPARE(program.status()->accessibleDescription(), QStringLiteral("refused"));
     }

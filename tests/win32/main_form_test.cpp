@@ -435,9 +435,14 @@ TEST_F(WindowsProgram, StatusFollowsTheServerAndTurnsOfflineWithinOneRepeatWhenI
         Win32Program program(settings, 2000, {}, std::chrono::milliseconds(300));
         ASSERT_TRUE(program.show());
         EXPECT_TRUE(program.pumpUntil([&] { return program.text(Status) == L"Online"; }));
+        // The connect's duration beside the status.
+        const std::wstring shown = program.text(latency);
+        EXPECT_TRUE(shown.size() > 3 && shown.ends_with(L" ms")) << shown;
+        EXPECT_TRUE(IsWindowVisible(program.control(latency)));
         server.stop();
         EXPECT_TRUE(
             program.pumpUntil([&] { return program.text(Status) == L"Offline"; }, std::chrono::seconds(3)));
+        EXPECT_EQ(program.text(latency), L"");
     }
     WSACleanup();
 }
