@@ -2,6 +2,7 @@
 
 #include "kovrel_add.h"
 #include "kovrel_main.h"
+#include "window/captions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,36 +14,7 @@ namespace kovrel::ui {
 
 namespace {
 
-struct Caption {
-    const char* control;  // object name; empty for the window itself
-    const char* text;
-};
-
-const Caption kMainCaptions[] = {
-    {"addbtn", "&Add server..."}, {"rembtn", "Rem&ove"},          {"editbtn", "&Edit..."},
-    {"pathbtn", "Cha&nge..."},    {"playbtn", "&Play!"},          {"wowcestal", "Path to WoW:"},
-    {"GroupBox1", "Server"},      {"Label1", "Status:"},          {"wowadresal", "Server adress"},
-    {"prell", "Preloader/C-D"},   {"popisl", "Server comments:"}, {"altl", "Alternative WoW location:"},
-};
-
-// The options menu's items, by position.
-const char* const kMenuCaptions[] = {"Additional options", "Clear WDB folder", "Clear WTF folder",
-                                     "Clear Screenshots folder"};
-
-const Caption kDialogCaptions[] = {
-    {"", "Add/Edit server..."},
-    {"btnadd", "&Add"},
-    {"servname", "Server name:"},
-    {"servaddr", "Server adress:"},
-    {"servpop", "Server comments:"},
-    {"btnstorno", "&Cancel"},
-    {"ChPreloader", "&Uses preloader/C-D"},
-    {"ChAltPath", "Alternative WoW location:"},
-    {"btnsetprel", "&Search..."},
-    {"btnsetaltpath", "&Search..."},
-};
-
-void setCaption(QWidget& window, const Caption& caption)
+void setCaption(QWidget& window, const window::Caption& caption)
 {
     const QString text = QString::fromUtf8(caption.text);
     if (*caption.control == '\0') {
@@ -69,16 +41,17 @@ void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
 
 void ApplyEnglishCaptions(TMainForm& mainForm)
 {
-    for (const Caption& caption : kMainCaptions)
+    for (const window::Caption& caption : window::mainWindowCaptions())
         setCaption(mainForm, caption);
     const auto items = mainForm.popupMenu()->actions();
-    for (qsizetype i = 0; i < items.size() && i < qsizetype(std::size(kMenuCaptions)); ++i)
-        items[i]->setText(QString::fromUtf8(kMenuCaptions[i]));
+    const auto menuCaptions = window::optionsMenuCaptions();
+    for (qsizetype i = 0; i < items.size() && i < qsizetype(menuCaptions.size()); ++i)
+        items[i]->setText(QString::fromUtf8(menuCaptions[static_cast<std::size_t>(i)]));
 }
 
 void ApplyEnglishCaptions(TAddForm& addForm)
 {
-    for (const Caption& caption : kDialogCaptions)
+    for (const window::Caption& caption : window::serverDialogCaptions())
         setCaption(addForm, caption);
 }
 

@@ -18,31 +18,53 @@ constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
 // focus order (OK first, as designed); each label comes right before the box
 // it names, which is how a screen reader finds a box's name.
 const ControlDescription kControls[] = {
-    {btnadd, 0, L"BUTTON", L"&P\u0159idat", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, {152, 240, 89, 25}},
-    {servname, 0, L"STATIC", L"N\u00e1zev serveru:", kLabel, {8, 5, 0, 0}},
-    {ServNameEdit, 0, L"EDIT", L"", kBox, {8, 21, 329, 21}, false, WS_EX_CLIENTEDGE},
-    {servaddr, 0, L"STATIC", L"Adresa serveru:", kLabel, {8, 45, 0, 0}},
-    {ServAddrEdit, 0, L"EDIT", L"", kBox, {8, 61, 329, 21}, false, WS_EX_CLIENTEDGE},
-    {servpop, 0, L"STATIC", L"Popis serveru:", kLabel, {8, 85, 0, 0}},
-    {ServPopEdit, 0, L"EDIT", L"", kBox, {8, 101, 329, 21}, false, WS_EX_CLIENTEDGE},
-    {btnstorno, 0, L"BUTTON", L"&Storno", kButton, {248, 240, 89, 25}},
+    {btnadd,
+     "btnadd",
+     0,
+     L"BUTTON",
+     L"&P\u0159idat",
+     WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED,
+     {152, 240, 89, 25}},
+    {servname, "servname", 0, L"STATIC", L"N\u00e1zev serveru:", kLabel, {8, 5, 0, 0}},
+    {ServNameEdit, "ServNameEdit", 0, L"EDIT", L"", kBox, {8, 21, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {servaddr, "servaddr", 0, L"STATIC", L"Adresa serveru:", kLabel, {8, 45, 0, 0}},
+    {ServAddrEdit, "ServAddrEdit", 0, L"EDIT", L"", kBox, {8, 61, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {servpop, "servpop", 0, L"STATIC", L"Popis serveru:", kLabel, {8, 85, 0, 0}},
+    {ServPopEdit, "ServPopEdit", 0, L"EDIT", L"", kBox, {8, 101, 329, 21}, false, WS_EX_CLIENTEDGE},
+    {btnstorno, "btnstorno", 0, L"BUTTON", L"&Storno", kButton, {248, 240, 89, 25}},
     {ChPreloader,
+     "ChPreloader",
      0,
      L"BUTTON",
      L"Pou\u017e\u00edv\u00e1 preloader/CD",
      WS_TABSTOP | BS_AUTOCHECKBOX,
      {8, 128, 129, 17}},
-    {prelpathl, 0, L"STATIC", L"Preloader/C-D:", kLabel | WS_DISABLED, {8, 149, 0, 0}},
-    {PrelPath, 0, L"EDIT", L"", kBox | WS_DISABLED, {8, 164, 249, 21}, false, WS_EX_CLIENTEDGE},
-    {btnsetprel, 0, L"BUTTON", L"Naj\u00edt...", kButton | WS_DISABLED, {262, 163, 75, 23}},
+    {prelpathl, "prelpathl", 0, L"STATIC", L"Preloader/C-D:", kLabel | WS_DISABLED, {8, 149, 0, 0}},
+    {PrelPath, "PrelPath", 0, L"EDIT", L"", kBox | WS_DISABLED, {8, 164, 249, 21}, false, WS_EX_CLIENTEDGE},
+    {btnsetprel, "btnsetprel", 0, L"BUTTON", L"Naj\u00edt...", kButton | WS_DISABLED, {262, 163, 75, 23}},
     {ChAltPath,
+     "ChAltPath",
      0,
      L"BUTTON",
      L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW",
      WS_TABSTOP | BS_AUTOCHECKBOX,
      {8, 192, 146, 17}},
-    {AltPathPath, 0, L"EDIT", L"", kBox | WS_DISABLED, {8, 211, 249, 21}, false, WS_EX_CLIENTEDGE},
-    {btnsetaltpath, 0, L"BUTTON", L"Naj\u00edt...", kButton | WS_DISABLED, {262, 210, 75, 23}},
+    {AltPathPath,
+     "AltPathPath",
+     0,
+     L"EDIT",
+     L"",
+     kBox | WS_DISABLED,
+     {8, 211, 249, 21},
+     false,
+     WS_EX_CLIENTEDGE},
+    {btnsetaltpath,
+     "btnsetaltpath",
+     0,
+     L"BUTTON",
+     L"Naj\u00edt...",
+     kButton | WS_DISABLED,
+     {262, 210, 75, 23}},
 };
 
 }  // namespace
@@ -64,6 +86,11 @@ TAddForm::~TAddForm()
 {
     if (window_)
         DestroyWindow(window_);
+}
+
+std::span<const ControlDescription> TAddForm::controls()
+{
+    return kControls;
 }
 
 void TAddForm::createControls()
@@ -254,8 +281,6 @@ bool TAddForm::runModalLoop()
             DispatchMessageW(&message);
         }
     }
-    if (ownerEnabled)
-        EnableWindow(owner_, TRUE);
     if (owner_)
         SetActiveWindow(owner_);
     return accepted_;

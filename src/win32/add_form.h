@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kovrel::win32 {
@@ -50,6 +51,8 @@ public:
 
     HWND handle() const { return window_; }
     HWND control(int id) const { return GetDlgItem(window_, id); }
+    // The window description: every control's name, place and caption.
+    static std::span<const ControlDescription> controls();
 
     // The modal loop: the owner disabled, the dialog shown with the focus in its
     // first enabled box, messages handled until OK or Cancel; true for OK.

@@ -63,6 +63,15 @@ void makeControls(HWND window, std::span<const ControlDescription> table, HFONT 
     }
 }
 
+const ControlDescription* describedControl(std::span<const ControlDescription> table, std::string_view name)
+{
+    for (const ControlDescription& row : table) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
 SIZE textExtent(HWND control, const std::wstring& text)
 {
     SIZE size{0, 0};

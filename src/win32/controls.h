@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kovrel::win32 {
 
@@ -46,7 +47,8 @@ HWND createControl(HWND parent, const wchar_t* className, const std::wstring& te
 // A row of a window's table of controls: what the window description says of one control.
 struct ControlDescription {
     int id;
-    int parent;  // 0 for the window itself, else the control that holds it
+    const char* name;  // as the window description names it
+    int parent;        // 0 for the window itself, else the control that holds it
     const wchar_t* className;
     const wchar_t* caption;  // as the window description has it
     DWORD style;
@@ -58,6 +60,9 @@ struct ControlDescription {
 // Makes the window's controls in the table's order, which is also their focus order.
 void makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
                   const Scale& scale);
+
+// The row of the named control; nullptr when the table has none.
+const ControlDescription* describedControl(std::span<const ControlDescription> table, std::string_view name);
 
 // The size of a label's text in its font: for labels that take their text's size.
 SIZE textExtent(HWND control, const std::wstring& text);

@@ -3,41 +3,31 @@
 #include "add_form.h"
 #include "controls.h"
 #include "main_form.h"
+#include "wide_text.h"
+#include "window/captions.h"
+
+#include <functional>
 
 namespace kovrel::win32 {
 
 namespace {
 
-struct Caption {
-    int control;
-    const wchar_t* text;
-    bool autoSize;  // a label that takes its text's size
-};
-
-const Caption kMainCaptions[] = {
-    {addbtn, L"&Add server...", false},   {rembtn, L"Rem&ove", false},
-    {editbtn, L"&Edit...", false},        {pathbtn, L"Cha&nge...", false},
-    {playbtn, L"&Play!", false},          {wowcestal, L"Path to WoW:", true},
-    {GroupBox1, L"Server", false},        {Label1, L"Status:", true},
-    {wowadresal, L"Server adress", true}, {prell, L"Preloader/C-D", true},
-    {popisl, L"Server comments:", true},  {altl, L"Alternative WoW location:", true},
-};
-
-// The options menu's items after its drawn header, by position.
-const wchar_t* const kMenuCaptions[] = {L"Clear WDB folder", L"Clear WTF folder",
-                                        L"Clear Screenshots folder"};
-
-const Caption kDialogCaptions[] = {
-    {btnadd, L"&Add", false},
-    {servname, L"Server name:", true},
-    {servaddr, L"Server adress:", true},
-    {servpop, L"Server comments:", true},
-    {btnstorno, L"&Cancel", false},
-    {ChPreloader, L"&Uses preloader/C-D", false},
-    {ChAltPath, L"Alternative WoW location:", false},
-    {btnsetprel, L"&Search...", false},
-    {btnsetaltpath, L"&Search...", false},
-};
+// Sets the captions of the table on the window's controls, found by their
+// names in the window description; a label takes its new text's size.
+void applyCaptions(HWND window, std::span<const ControlDescription> controls,
+                   std::span<const window::Caption> captions, const std::function<HWND(int id)>& control)
+{
+    for (const window::Caption& caption : captions) {
+        const std::wstring text = wideOfUtf8(caption.text);
+        if (*caption.control == '\0') {
+            SetWindowTextW(window, text.c_str());
+            continue;
+        }
+        const ControlDescription* described = describedControl(controls, caption.control);
+        if (described)
+            setLabelText(control(described->id), text, described->place.width == 0);
+    }
+}
 
 }  // namespace
 
@@ -49,21 +39,23 @@ void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
 
 void ApplyEnglishCaptions(TMainForm& mainForm)
 {
-    for (const Caption& caption : kMainCaptions)
-        setLabelText(mainForm.control(caption.control), caption.text, caption.autoSize);
-    mainForm.setMenuHeader(L"Additional options");
+    applyCaptions(mainForm.handle(), TMainForm::controls(), window::mainWindowCaptions(),
+                  [&mainForm](int id) { return mainForm.control(id); });
+    // The menu: its drawn header, then its commands by position.
+    const auto menuCaptions = window::optionsMenuCaptions();
+    mainForm.setMenuHeader(wideOfUtf8(menuCaptions[0]));
     HMENU menu = mainForm.popupMenu();
-    for (UINT position = 1; position <= std::size(kMenuCaptions); ++position) {
+    for (std::size_t position = 1; position < menuCaptions.size(); ++position) {
         const UINT id = GetMenuItemID(menu, static_cast<int>(position));
-        ModifyMenuW(menu, position, MF_BYPOSITION | MF_STRING, id, kMenuCaptions[position - 1]);
+        ModifyMenuW(menu, static_cast<UINT>(position), MF_BYPOSITION | MF_STRING, id,
+                    wideOfUtf8(menuCaptions[position]).c_str());
     }
 }
 
 void ApplyEnglishCaptions(TAddForm& addForm)
 {
-    SetWindowTextW(addForm.handle(), L"Add/Edit server...");
-    for (const Caption& caption : kDialogCaptions)
-        setLabelText(addForm.control(caption.control), caption.text, caption.autoSize);
+    applyCaptions(addForm.handle(), TAddForm::controls(), window::serverDialogCaptions(),
+                  [&addForm](int id) { return addForm.control(id); });
 }
 
 }  // namespace kovrel::win32

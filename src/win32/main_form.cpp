@@ -33,6 +33,7 @@ constexpr DWORD kBevel = SS_ETCHEDHORZ;
 // are lines drawn at the top of their place.
 const ControlDescription kControls[] = {
     {ServerList,
+     "ServerList",
      0,
      L"LISTBOX",
      L"Servers",
@@ -40,13 +41,14 @@ const ControlDescription kControls[] = {
      {8, 8, 281, 129},
      false,
      WS_EX_CLIENTEDGE},
-    {addbtn, 0, L"BUTTON", L"P\u0159id&at server...", kButton, {8, 144, 89, 25}},
-    {rembtn, 0, L"BUTTON", L"&Odstranit", kButton, {104, 144, 89, 25}},
-    {editbtn, 0, L"BUTTON", L"&Editovat...", kButton, {200, 144, 89, 25}},
-    {wowcestal, 0, L"STATIC", L"Cesta k WoW:", kLabel, {8, 178, 0, 0}, true},
-    {wowcesta, 0, L"STATIC", L"-----", kLabel, {8, 192, 209, 13}},
-    {pathbtn, 0, L"BUTTON", L"Zm\u011b&nit...", kButton, {221, 188, 68, 20}},
+    {addbtn, "addbtn", 0, L"BUTTON", L"P\u0159id&at server...", kButton, {8, 144, 89, 25}},
+    {rembtn, "rembtn", 0, L"BUTTON", L"&Odstranit", kButton, {104, 144, 89, 25}},
+    {editbtn, "editbtn", 0, L"BUTTON", L"&Editovat...", kButton, {200, 144, 89, 25}},
+    {wowcestal, "wowcestal", 0, L"STATIC", L"Cesta k WoW:", kLabel, {8, 178, 0, 0}, true},
+    {wowcesta, "wowcesta", 0, L"STATIC", L"-----", kLabel, {8, 192, 209, 13}},
+    {pathbtn, "pathbtn", 0, L"BUTTON", L"Zm\u011b&nit...", kButton, {221, 188, 68, 20}},
     {GroupBox1,
+     "GroupBox1",
      0,
      L"BUTTON",
      L"Server",
@@ -54,30 +56,37 @@ const ControlDescription kControls[] = {
      {8, 216, 281, 169},
      false,
      WS_EX_CONTROLPARENT},
-    {Label1, GroupBox1, L"STATIC", L"Status:", kLabel, {6, 17, 0, 0}},
-    {Status, GroupBox1, L"STATIC", L"-----", kLabel, {49, 17, 0, 0}, true},
+    {Label1, "Label1", GroupBox1, L"STATIC", L"Status:", kLabel, {6, 17, 0, 0}},
+    {Status, "Status", GroupBox1, L"STATIC", L"-----", kLabel, {49, 17, 0, 0}, true},
     // Beside the status, in the group box's free space: the connect's duration.
-    {latency, GroupBox1, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, {156, 17, 62, 15}},
-    {optbtn, GroupBox1, L"BUTTON", L"Additional options", kPicture, {222, 13, 23, 22}},
-    {downbtn, GroupBox1, L"BUTTON", L"Show details", kPicture, {249, 13, 23, 22}},
-    {wowadresal, GroupBox1, L"STATIC", L"Adresa serveru:", kLabel, {6, 37, 0, 0}, true},
-    {wowadresa, GroupBox1, L"STATIC", L"-----", kValue, {102, 37, 171, 15}},
-    {Bevel1, GroupBox1, L"STATIC", L"", kBevel, {5, 54, 270, 2}},
-    {prell, GroupBox1, L"STATIC", L"Preloader/C-D:", kLabel, {6, 56, 0, 0}, true},
-    {prel, GroupBox1, L"STATIC", L"-----", kValue, {92, 56, 181, 15}},
-    {Bevel2, GroupBox1, L"STATIC", L"", kBevel, {5, 72, 270, 2}},
+    {latency, "latency", GroupBox1, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, {156, 17, 62, 15}},
+    {optbtn, "optbtn", GroupBox1, L"BUTTON", L"Additional options", kPicture, {222, 13, 23, 22}},
+    {downbtn, "downbtn", GroupBox1, L"BUTTON", L"Show details", kPicture, {249, 13, 23, 22}},
+    {wowadresal, "wowadresal", GroupBox1, L"STATIC", L"Adresa serveru:", kLabel, {6, 37, 0, 0}, true},
+    {wowadresa, "wowadresa", GroupBox1, L"STATIC", L"-----", kValue, {102, 37, 171, 15}},
+    {Bevel1, "Bevel1", GroupBox1, L"STATIC", L"", kBevel, {5, 54, 270, 2}},
+    {prell, "prell", GroupBox1, L"STATIC", L"Preloader/C-D:", kLabel, {6, 56, 0, 0}, true},
+    {prel, "prel", GroupBox1, L"STATIC", L"-----", kValue, {92, 56, 181, 15}},
+    {Bevel2, "Bevel2", GroupBox1, L"STATIC", L"", kBevel, {5, 72, 270, 2}},
     {altl,
+     "altl",
      GroupBox1,
      L"STATIC",
      L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW:",
      kLabel,
      {6, 75, 0, 0},
      true},
-    {alt, GroupBox1, L"STATIC", L"-----", kValue, {168, 75, 105, 15}},
-    {Bevel3, GroupBox1, L"STATIC", L"", kBevel, {5, 92, 270, 2}},
-    {popisl, GroupBox1, L"STATIC", L"Popis:", kLabel, {6, 93, 0, 0}, true},
-    {popis, GroupBox1, L"STATIC", L"-----", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, {6, 107, 267, 45}},
-    {playbtn, 0, L"BUTTON", L"&Pa\u0159it!", kButton | BS_DEFPUSHBUTTON, {101, 370, 89, 25}, true},
+    {alt, "alt", GroupBox1, L"STATIC", L"-----", kValue, {168, 75, 105, 15}},
+    {Bevel3, "Bevel3", GroupBox1, L"STATIC", L"", kBevel, {5, 92, 270, 2}},
+    {popisl, "popisl", GroupBox1, L"STATIC", L"Popis:", kLabel, {6, 93, 0, 0}, true},
+    {popis,
+     "popis",
+     GroupBox1,
+     L"STATIC",
+     L"-----",
+     SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+     {6, 107, 267, 45}},
+    {playbtn, "playbtn", 0, L"BUTTON", L"&Pa\u0159it!", kButton | BS_DEFPUSHBUTTON, {101, 370, 89, 25}, true},
 };
 
 const int kDetailControls[] = {wowadresal, wowadresa, prell,  prel,   altl,  alt,
@@ -105,17 +114,6 @@ std::wstring shortenPath(const std::wstring& path, HWND label, int width)
             return candidate;
     }
     return TMainForm::MinimizeCaption(std::wstring(L"...") + separator + parts.back(), label);
-}
-
-std::string utf8Of(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int length = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    return text;
 }
 
 COLORREF colourOf(window::Rgb rgb)
@@ -177,19 +175,19 @@ TMainForm::TMainForm(HINSTANCE instance, fs::path settingsPath, AddFormSource ad
 
 TMainForm::~TMainForm()
 {
-    if (window_) {
-        logic_->FormClose();
+    // Destroying the window closes it as the player does (its destruction
+    // stops the probe and the clearing, and saves).
+    if (window_)
         DestroyWindow(window_);
-    }
-    {
-        const std::lock_guard lock(posted_->mutex);
-        posted_->window = nullptr;
-        posted_->work.clear();
-    }
     logic_.reset();
     probes_.reset();
     if (PopupMenu)
         DestroyMenu(PopupMenu);
+}
+
+std::span<const ControlDescription> TMainForm::controls()
+{
+    return kControls;
 }
 
 HWND TMainForm::control(int id) const
@@ -329,10 +327,6 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return result;
     }
-    case WM_CLOSE:
-        logic_->FormClose();
-        DestroyWindow(window_);
-        return 0;
     case WM_ENDSESSION:
         // The session ends: the window closes as it does for the player, so
         // that the detail panel's state is saved.
@@ -344,6 +338,8 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return 0;
     case WM_DESTROY: {
+        // Every way the window goes (its close box, Play, the session's end)
+        // ends here: the probe and any clearing stop first, then the state is saved.
         logic_->FormClose();
         KillTimer(window_, kRepeatTimer);
         KillTimer(window_, kCheckTimer);

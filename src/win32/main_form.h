@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ public:
 
     HWND handle() const { return window_; }
     HWND control(int id) const;
+    // The window description: every control's name, place, caption and font.
+    static std::span<const ControlDescription> controls();
     HMENU popupMenu() const { return PopupMenu; }
     bool destroyed() const { return window_ == nullptr; }
     const settings::TWoWServer& currentServer() const { return logic_->currentServer(); }

@@ -4,6 +4,8 @@
 
 #include "text/path_text.h"
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,29 @@ inline std::wstring wideOf(std::string_view bytes)
 inline std::string bytesOf(const std::wstring& wide)
 {
     return text::textFromPath(std::filesystem::path(wide));
+}
+
+// UTF-8, which the server list's type-ahead and the caption table use.
+inline std::string utf8Of(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int length = static_cast<int>(wide.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+inline std::wstring wideOfUtf8(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    return wide;
 }
 
 }  // namespace kovrel::win32
