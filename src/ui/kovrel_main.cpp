@@ -8,6 +8,7 @@
 #include "text_bytes.h"
 #include "ui_kovrel_main.h"
 #include "window/colours.h"
+#include "window/text_fitting.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,18 +32,12 @@ void setTextColour(QLabel& label, const QColor& colour)
 // Leading folders give way to "..." until the path fits.
 QString shortenPath(const QString& path, const QFontMetrics& metrics, int width)
 {
-    if (metrics.horizontalAdvance(path) <= width)
-        return path;
     const QChar separator = path.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    const QStringList parts = path.split(separator);
-    for (qsizetype dropped = 1; dropped + 1 < parts.size(); ++dropped) {
-        QStringList kept{parts.first(), QStringLiteral("...")};
-        kept += parts.mid(dropped + 1);
-        const QString candidate = kept.join(separator);
-        if (metrics.horizontalAdvance(candidate) <= width)
-            return candidate;
-    }
-    return metrics.elidedText(QStringLiteral("...") + separator + parts.last(), Qt::ElideRight, width);
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    if (auto shortened = window::dropLeadingFolders(path, separator, QStringLiteral("..."), fits))
+        return *shortened;
+    const QString last = path.mid(path.lastIndexOf(separator) + 1);
+    return metrics.elidedText(QStringLiteral("...") + separator + last, Qt::ElideRight, width);
 }
 
 QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
@@ -370,14 +365,10 @@ void TMainForm::closeWindow()
 QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)
 {
     const QFontMetrics metrics(label.font());
-    const int width = label.width();
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    QString kept = text;
-    const QString ellipsis = QStringLiteral("...");
-    while (!kept.isEmpty() && metrics.horizontalAdvance(kept + ellipsis) > width)
-        kept.chop(1);
-    return kept + ellipsis;
+    return window::MinimizeCaption(text, QStringLiteral("..."),
+                                   [&metrics, width = label.width()](const QString& shown) {
+                                       return metrics.horizontalAdvance(shown) <= width;
+                                   });
 }
 
 }  // namespace kovrel::ui

@@ -5,6 +5,7 @@
 #include "status_probes.h"
 #include "wide_text.h"
 #include "window/colours.h"
+#include "window/text_fitting.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -95,25 +96,12 @@ const int kDetailControls[] = {wowadresal, wowadresa, prell,  prel,   altl,  alt
 // Leading folders give way to "..." until the path fits.
 std::wstring shortenPath(const std::wstring& path, HWND label, int width)
 {
-    if (textExtent(label, path).cx <= width)
-        return path;
     const wchar_t separator = path.find(L'\\') != std::wstring::npos ? L'\\' : L'/';
-    std::vector<std::wstring> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = path.find(separator, start);
-        parts.push_back(path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-        if (end == std::wstring::npos)
-            break;
-        start = end + 1;
-    }
-    for (std::size_t dropped = 1; dropped + 1 < parts.size(); ++dropped) {
-        std::wstring candidate = parts.front() + separator + L"...";
-        for (std::size_t i = dropped + 1; i < parts.size(); ++i)
-            candidate += separator + parts[i];
-        if (textExtent(label, candidate).cx <= width)
-            return candidate;
-    }
-    return TMainForm::MinimizeCaption(std::wstring(L"...") + separator + parts.back(), label);
+    const auto fits = [&](const std::wstring& text) { return textExtent(label, text).cx <= width; };
+    if (auto shortened = window::dropLeadingFolders(path, separator, std::wstring(L"..."), fits))
+        return *shortened;
+    return TMainForm::MinimizeCaption(
+        L"..." + std::wstring(1, separator) + path.substr(path.rfind(separator) + 1), label);
 }
 
 COLORREF colourOf(window::Rgb rgb)
@@ -729,13 +717,10 @@ std::wstring TMainForm::MinimizeCaption(const std::wstring& text, HWND label)
 {
     RECT area{};
     GetClientRect(label, &area);
-    const int width = area.right - area.left;
-    if (textExtent(label, text).cx <= width)
-        return text;
-    std::wstring kept = text;
-    while (!kept.empty() && textExtent(label, kept + L"...").cx > width)
-        kept.pop_back();
-    return kept + L"...";
+    return window::MinimizeCaption(text, std::wstring(L"..."),
+                                   [label, width = area.right - area.left](const std::wstring& shown) {
+                                       return textExtent(label, shown).cx <= width;
+                                   });
 }
 
 void TMainForm::showServerNames(const std::vector<std::string>& names)

@@ -3,6 +3,7 @@
 #include "window/colours.h"
 #include "window/main_window_logic.h"
 #include "window/server_dialog_rules.h"
+#include "window/text_fitting.h"
 #include "window/type_ahead.h"
 
 #include <gtest/gtest.h>
@@ -708,6 +709,58 @@ TEST(TypeAhead, PrefixesPausesAndBackspace)
             std::string(step.key) == "\b" ? search.backspace(entries) : search.type(step.key, entries);
         EXPECT_EQ(row, step.row) << step.key << " after " << step.pauseMs << " ms";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Fitting measured in characters: a label as wide as this many.
+auto fitsIn(std::size_t width)
+{
+    return [width](const std::string& text) { return text.size() <= width; };
+}
+
+TEST(TextFitting, ACaptionKeepsAsManyLeadingCharactersAsFitBeforeTheEllipsis)
+{
+    const struct {
+        const char* text;
+        std::size_t width;
+        const char* shown;
+    } cases[] = {
+        {"127.0.0.1:3724", 14, "127.0.0.1:3724"},  // fits whole
+        {"127.0.0.1:3724", 13, "127.0.0.1:..."},
+        {"127.0.0.1:3724", 4, "1..."},
+        {"127.0.0.1:3724", 2, "..."},  // nothing fits: the ellipsis alone
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+        EXPECT_EQ(MinimizeCaption(std::string(c.text), std::string("..."), fitsIn(c.width)), c.shown);
+    }
+}
+
+TEST(TextFitting, APathGivesUpItsLeadingFoldersFirstAndKeepsItsFirstAndLastParts)
+{
+    const std::string path = "/home/player/Games/World of Warcraft/Wow.exe";
+    const struct {
+        std::size_t width;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {path.size(), path},
+        {path.size() - 1, "/.../player/Games/World of Warcraft/Wow.exe"},  // the empty first part stays
+        {36, "/.../Games/World of Warcraft/Wow.exe"},
+        {35, "/.../World of Warcraft/Wow.exe"},
+        {12, "/.../Wow.exe"},
+        {11, std::nullopt},  // not even the first and the last part: the front end cuts the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(dropLeadingFolders(path, '/', std::string("..."), fitsIn(c.width)), c.shown);
+    }
+    EXPECT_EQ(
+        dropLeadingFolders(std::string("C:\\Games\\WoW\\Wow.exe"), '\\', std::string("..."), fitsIn(18)),
+        std::optional<std::string>("C:\\...\\WoW\\Wow.exe"));
 }
 
 }  // namespace
