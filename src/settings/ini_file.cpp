@@ -84,17 +84,28 @@ std::optional<std::string_view> entryKey(std::string_view line)
 }
 
 // Where the line starting at pos ends (its CR or LF), npos for the last line
-// without a line end. memchr keeps this fast on large files.
+// without a line end. Only the line itself is looked at, so a file whose
+// lines end in CR alone is read in one pass too.
 std::size_t lineEnd(std::string_view bytes, std::size_t pos)
 {
-    const char* begin = bytes.data() + pos;
-    const std::size_t rest = bytes.size() - pos;
-    const void* lf = std::memchr(begin, '\n', rest);
-    const std::size_t untilLf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
-    const void* cr = std::memchr(begin, '\r', untilLf);
-    if (cr)
-        return pos + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-    return lf ? pos + untilLf : std::string_view::npos;
+    for (std::size_t i = pos; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return std::string_view::npos;
+}
+
+// The length of the line break that ends just before pos (0 at the start).
+std::size_t breakBefore(std::string_view bytes, std::size_t pos)
+{
+    if (pos == 0)
+        return 0;
+    return (bytes[pos - 1] == '\n' && pos >= 2 && bytes[pos - 2] == '\r') ? 2 : 1;
+}
+
+// The length of the line break at pos, which lineEnd found.
+std::size_t breakAt(std::string_view bytes, std::size_t pos)
+{
+    return (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ? 2 : 1;
 }
 
 }  // namespace
@@ -124,46 +135,119 @@ void IniFile::refresh() const
     } catch (const std::system_error& error) {
         readError_ = error.code().message();
     }
-    parse(bytes.value_or(std::string()));
+    parse(bytes ? std::move(*bytes) : std::string());
     loaded_ = readError_.empty();
     stamp_ = now;
 }
 
+// Only the section headers are found when the file is read: the lines between
+// two headers stay one block of the file's bytes until their section is used.
+// A list of thousands of servers is thus opened by one pass for "[".
 void IniFile::parse(std::string bytes) const
 {
     source_ = std::move(bytes);
     owned_.clear();
     lines_.clear();
     headers_.clear();
-    lines_.reserve(source_.size() / 16 + 16);  // about one line in 16 bytes
 
     const std::string_view all(source_);
-    std::size_t pos = 0;
-    while (pos < all.size()) {
-        const std::size_t end = lineEnd(all, pos);
-        const std::size_t length = (end == std::string_view::npos ? all.size() : end) - pos;
-        const std::string_view line = all.substr(pos, length);
-
+    std::size_t cursor = 0;  // where the lines after the last header begin
+    std::size_t search = 0;
+    while (search < all.size()) {
+        const void* found = std::memchr(all.data() + search, '[', all.size() - search);
+        if (!found)
+            break;
+        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(found) - all.data());
+        std::size_t start = bracket;
+        while (start > cursor && isBlank(all[start - 1]))
+            --start;
+        const bool atLineStart = start == 0 || all[start - 1] == '\r' || all[start - 1] == '\n';
+        if (!atLineStart) {
+            search = bracket + 1;
+            continue;
+        }
+        const std::size_t end = lineEnd(all, bracket);
+        const std::size_t stop = end == std::string_view::npos ? all.size() : end;
+        const std::string_view line = all.substr(start, stop - start);
+        const auto header = headerName(line);
+        if (!header) {
+            search = stop;
+            continue;
+        }
+        if (cursor < start)
+            appendBlock(cursor, start - breakBefore(all, start));
         Line record;
-        record.offset = pos;
+        record.offset = start;
+        record.length = static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), UINT32_MAX));
+        record.kind = Line::Header;
+        record.nameOffset = static_cast<std::uint32_t>(header->data() - line.data());
+        record.nameLength = static_cast<std::uint32_t>(header->size());
+        headers_.push_back(lines_.size());
+        lines_.push_back(record);
+        cursor = end == std::string_view::npos ? all.size() : end + breakAt(all, end);
+        search = cursor;
+    }
+    if (cursor < all.size()) {
+        // A line break at the very end ends the last line; it starts none.
+        std::size_t last = all.size();
+        if (all[last - 1] == '\n' || all[last - 1] == '\r')
+            last -= breakBefore(all, last);
+        appendBlock(cursor, last);
+    }
+    loaded_ = true;
+}
+
+// The lines from begin to end (which ends the last of them, before its line
+// break) as one block; a block too long for its record is indexed at once.
+void IniFile::appendBlock(std::size_t begin, std::size_t end) const
+{
+    if (end - begin > UINT32_MAX) {
+        splitBlock(begin, end, lines_);
+        return;
+    }
+    Line block;
+    block.offset = begin;
+    block.length = static_cast<std::uint32_t>(end - begin);
+    block.kind = Line::Block;
+    lines_.push_back(block);
+}
+
+// Each line of a block as its own record, in order.
+void IniFile::splitBlock(std::size_t begin, std::size_t end, std::vector<Line>& out) const
+{
+    const std::string_view block = std::string_view(source_).substr(begin, end - begin);
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t lineStop = lineEnd(block, pos);
+        const std::size_t length = (lineStop == std::string_view::npos ? block.size() : lineStop) - pos;
+        const std::string_view line = block.substr(pos, length);
+        Line record;
+        record.offset = begin + pos;
         record.length = static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
-        if (const auto header = headerName(line)) {
-            record.kind = Line::Header;
-            record.nameOffset = static_cast<std::uint32_t>(header->data() - line.data());
-            record.nameLength = static_cast<std::uint32_t>(header->size());
-            headers_.push_back(lines_.size());
-        } else if (const auto key = entryKey(line)) {
+        if (const auto key = entryKey(line)) {
             record.kind = Line::Entry;
             record.nameOffset = static_cast<std::uint32_t>(key->data() - line.data());
             record.nameLength = static_cast<std::uint32_t>(key->size());
         }
-        lines_.push_back(record);
-
-        if (end == std::string_view::npos)
+        out.push_back(record);
+        if (lineStop == std::string_view::npos)
             break;
-        pos = end + ((all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2 : 1);
+        pos = lineStop + breakAt(block, lineStop);
     }
-    loaded_ = true;
+}
+
+void IniFile::indexSection(std::size_t section) const
+{
+    const std::size_t at = headers_[section] + 1;
+    if (at >= lines_.size() || lines_[at].kind != Line::Block)
+        return;
+    const Line block = lines_[at];
+    std::vector<Line> split;
+    splitBlock(block.offset, block.offset + block.length, split);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), split.begin(), split.end());
+    for (std::size_t later = section + 1; later < headers_.size(); ++later)
+        headers_[later] += split.size() - 1;
 }
 
 std::string_view IniFile::text(const Line& line) const
@@ -194,6 +278,7 @@ std::size_t IniFile::sectionEnd(std::size_t section) const
 
 std::optional<std::size_t> IniFile::findEntry(std::size_t section, std::string_view key) const
 {
+    indexSection(section);
     for (std::size_t i = headers_[section] + 1; i < sectionEnd(section); ++i)
         if (lines_[i].kind == Line::Entry && equalsIgnoreCase(name(lines_[i]), key))
             return i;
@@ -284,6 +369,7 @@ bool IniFile::SectionExists(std::string_view section) const
     const auto found = findSection(section);
     if (!found)
         return false;
+    indexSection(*found);
     for (std::size_t i = headers_[*found] + 1; i < sectionEnd(*found); ++i)
         if (lines_[i].kind == Line::Entry)
             return true;
@@ -351,8 +437,17 @@ std::string IniFile::render() const
 {
     std::string out;
     out.reserve(source_.size() + 2 * lines_.size() + 256);
-    for (const auto& line : lines_)
-        out.append(text(line)).append("\r\n");
+    std::vector<Line> split;
+    for (const auto& line : lines_) {
+        if (line.kind != Line::Block) {
+            out.append(text(line)).append("\r\n");
+            continue;
+        }
+        split.clear();
+        splitBlock(line.offset, line.offset + line.length, split);
+        for (const auto& each : split)
+            out.append(text(each)).append("\r\n");
+    }
     return out;
 }
 

@@ -81,11 +81,14 @@ public:
     };
 
 private:
-    // The file is kept as its bytes plus one small record a line; lines the
-    // program writes keep their text in owned_. Parsing thus allocates little,
-    // which keeps opening a list of thousands of servers cheap.
+    // The file is kept as its bytes plus one small record a header and one a
+    // block of the lines between headers; a section's block becomes a record a
+    // line when the section is first used. Lines the program writes keep their
+    // text in owned_. Opening a list of thousands of servers thus touches
+    // little more memory than the file's bytes.
     struct Line {
-        enum Kind : std::uint8_t { Raw, Entry, Header };
+        // A block is the lines between two headers, not yet looked at.
+        enum Kind : std::uint8_t { Raw, Entry, Header, Block };
         std::size_t offset = 0;  // into source_, or into owned_ when owned
         std::uint32_t length = 0;
         std::uint32_t nameOffset = 0;  // the key of an entry, the name of a header
@@ -97,6 +100,9 @@ private:
     void refresh() const;
     std::string writeErrorMessage() const;
     void parse(std::string bytes) const;
+    void appendBlock(std::size_t begin, std::size_t end) const;
+    void splitBlock(std::size_t begin, std::size_t end, std::vector<Line>& out) const;
+    void indexSection(std::size_t section) const;  // splits the section's block into its lines
     void beginChange();
     void endChange();
     void writeOut();

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <random>
 #include <optional>
 #ifdef _WIN32
 #include <windows.h>
@@ -534,6 +537,130 @@ TEST(Store, BadFilesAreReadAsFarAsTheyGo)
     ASSERT_EQ(names.size(), 5000u);
     EXPECT_EQ(names.back(), "S4999");
     EXPECT_EQ(big.ReadString("s4321", "address"), "4321");
+}
+
+// Files made of known lines joined by every kind of line break, with "[" in
+// values, comments and stray lines, sections used in a random order, then
+// written: each read finds what its section holds, and each write gives the
+// same lines with CR LF breaks, however much of the file had been looked at.
+TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
+{
+    struct Line {
+        std::string text;
+        int section = -1;  // header of this section, or -1
+        std::string key, value;
+    };
+    std::mt19937 random(20261215);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const kKeys[] = {"Address", "address", "Comments", "k"};
+    const char* const kOthers[] = {"", "; note [not a header]", "stray line", "[no end", "x[y]",
+                                   "  ; [z]", "=no key"};
+    TempFolder folder;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<Line> lines;
+        std::vector<std::string> sections;
+        const int count = pick(30);
+        for (int i = 0; i < count; ++i) {
+            Line line;
+            switch (pick(4)) {
+            case 0: {
+                line.section = static_cast<int>(sections.size());
+                const std::string name = "S" + std::to_string(pick(6)) + (pick(3) == 0 ? "]x" : "");
+                sections.push_back(name);
+                line.text = std::string(pick(3) == 0 ? "  " : "") + "[" + name + "]" +
+                            (pick(3) == 0 ? " ; trailing" : "");
+                break;
+            }
+            case 1:
+                line.key = kKeys[pick(4)];
+                line.value = "v" + std::to_string(round) + "_" + std::to_string(i) + (pick(2) ? "[x]" : "");
+                line.text = line.key + "=" + line.value;
+                break;
+            default:
+                line.text = kOthers[pick(7)];
+            }
+            lines.push_back(line);
+        }
+        // Break kinds chosen so that joining never makes two breaks one
+        // (a CR before an empty line's LF).
+        std::string bytes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            bytes += lines[i].text;
+            const bool last = i + 1 == lines.size();
+            if (last && !lines[i].text.empty() && pick(3) == 0)
+                break;  // an empty last line needs its break to be a line
+            const char* const kBreaks[] = {"\r\n", "\n", "\r"};
+            std::string lineBreak = kBreaks[pick(3)];
+            if (lineBreak == "\r" && !last && lines[i + 1].text.empty())
+                lineBreak = "\r\n";
+            bytes += lineBreak;
+        }
+        const auto path = folder / ("generated" + std::to_string(round) + ".ini");
+        writeBytes(path, bytes);
+        SCOPED_TRACE(testing::PrintToString(bytes));
+
+        // What the lines say: each section's first value of each key, first
+        // section of a name (letter case aside) first.
+        const auto upper = [](std::string text) {
+            for (auto& c : text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return text;
+        };
+        std::vector<std::pair<std::string, std::string>> expected;  // (section|KEY, value)
+        std::vector<std::string> seen;
+        int current = -1;
+        bool currentIsFirst = false;
+        for (const auto& line : lines) {
+            if (line.section >= 0) {
+                current = line.section;
+                const std::string name = upper(sections[static_cast<std::size_t>(current)]);
+                currentIsFirst = std::find(seen.begin(), seen.end(), name) == seen.end();
+                seen.push_back(name);
+            } else if (!line.key.empty() && current >= 0 && currentIsFirst) {
+                const std::string slot = upper(sections[static_cast<std::size_t>(current)]) + "|" + upper(line.key);
+                if (std::none_of(expected.begin(), expected.end(), [&](const auto& e) { return e.first == slot; }))
+                    expected.emplace_back(slot, line.value);
+            }
+        }
+
+        IniFile store(path);
+        EXPECT_EQ(store.ListSections(), sections);
+        // Some sections are looked into, in a random order, before the write.
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const std::string& name = sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
+            if (pick(2) == 0)
+                continue;
+            for (const char* key : kKeys) {
+                const auto slot = std::find_if(expected.begin(), expected.end(), [&](const auto& e) {
+                    return e.first == upper(name) + "|" + upper(key);
+                });
+                EXPECT_EQ(store.ReadString(name, key), slot == expected.end() ? "" : slot->second)
+                    << name << " " << key;
+            }
+        }
+        std::string rewritten;
+        for (const auto& line : lines)
+            rewritten += line.text + "\r\n";
+        if (!sections.empty() && pick(2) == 0) {
+            // Erasing the first section of a name drops its header and its lines.
+            const std::string name = sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
+            std::string kept;
+            bool dropping = false, done = false;
+            for (const auto& line : lines) {
+                if (line.section >= 0 && !done && dropping)
+                    dropping = false, done = true;
+                if (line.section >= 0 && !done && upper(sections[static_cast<std::size_t>(line.section)]) == upper(name))
+                    dropping = true;
+                if (!dropping)
+                    kept += line.text + "\r\n";
+            }
+            store.EraseSection(name);
+            EXPECT_EQ(readBytes(path), kept);
+        } else {
+            store.WriteString("Added", "Address", "127.0.0.1");
+            EXPECT_EQ(readBytes(path), rewritten + "[Added]\r\nAddress=127.0.0.1\r\n");
+        }
+    }
 }
 
 TEST(Store, GameExecutableInUsePrefersTheServersAlternativePath)
