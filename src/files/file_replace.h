@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,18 @@ void replaceFileContents(const std::filesystem::path& path, std::string_view byt
 // when nothing is there. Throws std::system_error when it cannot be read, or
 // is not a regular file (its message then "not a regular file").
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
+// The same, reading the file through a small buffer: each piece of its bytes
+// goes to the callback, in order. Returns what the opened file was, or nullopt
+// when nothing is there; throws as readRegularFile does.
+std::optional<FileIdentity> readRegularFileInPieces(const std::filesystem::path& path,
+                                                    const std::function<void(std::string_view)>& piece);
+
+// Length bytes from the offset of the file, provided it is still the file that
+// was read (same identity, size and modification time); nullopt when it is
+// not, or cannot be read.
+std::optional<std::string> readRangeOfSameFile(const std::filesystem::path& path, const FileIdentity& expected,
+                                               std::uint64_t offset, std::size_t length);
 
 // The whole file, or an empty string when it is absent, unreadable or not a
 // regular file.

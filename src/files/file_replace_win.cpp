@@ -80,6 +80,44 @@ std::optional<std::string> readRegularFile(const fs::path& path)
     return bytes;
 }
 
+std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
+                                                    const std::function<void(std::string_view)>& piece)
+{
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (!fs::is_regular_file(status))
+        throw std::system_error(notARegularFile(), "open");
+    const FileIdentity identity = identifyFile(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
+    std::vector<char> buffer(64 * 1024);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    if (in.bad())
+        throw std::system_error(std::make_error_code(std::errc::io_error), "read");
+    return identity;
+}
+
+std::optional<std::string> readRangeOfSameFile(const fs::path& path, const FileIdentity& expected,
+                                               std::uint64_t offset, std::size_t length)
+{
+    if (identifyFile(path) != expected || offset + length > expected.size)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(length, '\0');
+    if (!in.seekg(static_cast<std::streamoff>(offset)) ||
+        !in.read(bytes.data(), static_cast<std::streamsize>(length)))
+        return std::nullopt;
+    in.close();
+    // Changed while it was read: what was read may mix two contents.
+    if (identifyFile(path) != expected)
+        return std::nullopt;
+    return bytes;
+}
+
 // By file id on a handle that follows links: a file replaced by another with
 // the same size and time is still told apart.
 FileIdentity identifyFile(const fs::path& path)

@@ -94,14 +94,6 @@ std::size_t lineEnd(std::string_view bytes, std::size_t pos)
     return std::string_view::npos;
 }
 
-// The length of the line break that ends just before pos (0 at the start).
-std::size_t breakBefore(std::string_view bytes, std::size_t pos)
-{
-    if (pos == 0)
-        return 0;
-    return (bytes[pos - 1] == '\n' && pos >= 2 && bytes[pos - 2] == '\r') ? 2 : 1;
-}
-
 // The length of the line break at pos, which lineEnd found.
 std::size_t breakAt(std::string_view bytes, std::size_t pos)
 {
@@ -116,8 +108,156 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
                                               [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
+// Finds the lines of a file fed in pieces: where each starts and ends (before
+// its line break, as lineEnd and breakAt split lines), and the text of each
+// line whose first byte after blanks is "[", which may be a header.
+class IniFile::LineScanner {
+public:
+    // onLine(start, end, text), text nullptr unless the line may be a header.
+    template <class OnLine>
+    void feed(std::string_view piece, OnLine& onLine)
+    {
+        const char* p = piece.data();
+        const char* const stop = p + piece.size();
+        while (p < stop) {
+            if (afterCr_) {
+                afterCr_ = false;
+                if (*p == '\n') {  // the CR's pair: one line break
+                    ++p;
+                    lineStart_ = ++pos_;
+                    continue;
+                }
+            }
+            if (state_ == Other) {
+                const char* q = p;
+                while (q < stop && *q != '\r' && *q != '\n')
+                    ++q;
+                pos_ += static_cast<std::uint64_t>(q - p);
+                lineOpen_ = lineOpen_ || q != p;
+                p = q;
+                if (p == stop)
+                    break;
+            } else if (*p != '\r' && *p != '\n') {
+                if (state_ == Leading && !isBlank(*p))
+                    state_ = *p == '[' ? Bracketed : Other;
+                if (state_ == Other)
+                    bracketed_.clear();
+                else
+                    bracketed_.push_back(*p);
+                lineOpen_ = true;
+                ++p;
+                ++pos_;
+                continue;
+            }
+            onLine(lineStart_, pos_, state_ == Bracketed ? &bracketed_ : nullptr);
+            afterCr_ = *p == '\r';
+            ++p;
+            lineStart_ = ++pos_;
+            state_ = Leading;
+            bracketed_.clear();
+            lineOpen_ = false;
+        }
+    }
+
+    // The last line, when the file does not end with a line break.
+    template <class OnLine>
+    void finish(OnLine& onLine)
+    {
+        if (lineOpen_)
+            onLine(lineStart_, pos_, state_ == Bracketed ? &bracketed_ : nullptr);
+    }
+
+private:
+    enum State { Leading, Bracketed, Other };
+    std::uint64_t pos_ = 0;  // offset in the file of the next byte
+    std::uint64_t lineStart_ = 0;
+    State state_ = Leading;
+    std::string bracketed_;  // the line so far, unless it is Other
+    bool afterCr_ = false;
+    bool lineOpen_ = false;  // bytes since the last line break
+};
+
+// Makes the store's records from the scanner's lines: a record a header (its
+// text kept), and one a block of the lines between two headers.
+class IniFile::Outliner {
+public:
+    explicit Outliner(const IniFile& file) : file_(file) {}
+
+    void operator()(std::uint64_t start, std::uint64_t end, const std::string* text)
+    {
+        if (text) {
+            if (headerName(*text)) {
+                closeBlock();
+                Line header;
+                header.text = kHeaderText;
+                header.offset = checkedOffset(file_.headerText_.size());
+                header.length = checkedOffset(text->size());
+                header.kind = Line::Header;
+                file_.headerText_.append(*text);
+                file_.headers_.push_back(file_.lines_.size());
+                file_.lines_.push_back(header);
+                return;
+            }
+        }
+        if (!blockOpen_) {
+            blockOpen_ = true;
+            blockStart_ = start;
+        }
+        blockEnd_ = end;
+    }
+
+    void closeBlock()
+    {
+        if (!blockOpen_)
+            return;
+        blockOpen_ = false;
+        Line block;
+        block.text = kFileText;
+        block.offset = checkedOffset(blockStart_);
+        block.length = checkedOffset(blockEnd_ - blockStart_);
+        block.kind = Line::Block;
+        file_.lines_.push_back(block);
+    }
+
+private:
+    // Records hold 32-bit offsets: a larger file is refused, not cut.
+    static std::uint32_t checkedOffset(std::uint64_t offset)
+    {
+        if (offset > UINT32_MAX)
+            throw std::system_error(std::make_error_code(std::errc::file_too_large), "read");
+        return static_cast<std::uint32_t>(offset);
+    }
+
+    const IniFile& file_;
+    bool blockOpen_ = false;
+    std::uint64_t blockStart_ = 0;
+    std::uint64_t blockEnd_ = 0;
+};
+
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
 
+void IniFile::clearRecords() const
+{
+    source_.clear();
+    headerText_.clear();
+    owned_.clear();
+    lines_.clear();
+    headers_.clear();
+}
+
+// Room for the records of a file of this size, so that they are not copied
+// as they grow; memory reserved but not used is never touched.
+void IniFile::reserveRecords(std::uintmax_t fileSize) const
+{
+    const auto size = static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, UINT32_MAX));
+    lines_.reserve(size / 16 + 16);
+    headers_.reserve(size / 32 + 16);
+    headerText_.reserve(size / 4 + 64);
+}
+
+// Only the section headers are kept when the file is read: the lines between
+// two headers stay in the file until their section is used, so that a list of
+// thousands of servers is opened by one pass through a small buffer.
 void IniFile::refresh() const
 {
     if (updateDepth_ > 0)
@@ -128,107 +268,79 @@ void IniFile::refresh() const
     // Only a missing file reads as empty. A file that is there but cannot be
     // read (no permission, held by another program, a FIFO) is never taken for
     // an empty list: it would be overwritten with one by the next write.
-    std::optional<std::string> bytes;
+    clearRecords();
+    reserveRecords(now.size);
     try {
-        bytes = files::readRegularFile(path_);
+        LineScanner scanner;
+        Outliner outliner(*this);
+        const auto read = files::readRegularFileInPieces(
+            path_, [&](std::string_view piece) { scanner.feed(piece, outliner); });
+        scanner.finish(outliner);
+        outliner.closeBlock();
+        readError_.clear();
+        stamp_ = read.value_or(files::FileIdentity{});
+        whole_ = !read;  // nothing there, nothing left to read
+    } catch (const std::system_error& error) {
+        clearRecords();
+        readError_ = error.code().message();
+        stamp_ = now;
+        whole_ = true;
+    }
+    loaded_ = readError_.empty();
+}
+
+// Before a change, the whole file is read: the file written is made of it.
+void IniFile::loadWhole() const
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(files::identifyFile(path_).size));
+    std::optional<files::FileIdentity> read;
+    try {
+        read = files::readRegularFileInPieces(path_, [&](std::string_view piece) { bytes.append(piece); });
         readError_.clear();
     } catch (const std::system_error& error) {
         readError_ = error.code().message();
+        bytes.clear();
     }
-    parse(bytes ? std::move(*bytes) : std::string());
+    try {
+        parse(std::move(bytes));
+    } catch (const std::system_error& error) {
+        clearRecords();
+        readError_ = error.code().message();
+    }
+    stamp_ = read.value_or(files::FileIdentity{});
     loaded_ = readError_.empty();
-    stamp_ = now;
 }
 
-// Only the section headers are found when the file is read: the lines between
-// two headers stay one block of the file's bytes until their section is used.
-// A list of thousands of servers is thus opened by one pass for "[".
 void IniFile::parse(std::string bytes) const
 {
+    clearRecords();
     source_ = std::move(bytes);
-    owned_.clear();
-    lines_.clear();
-    headers_.clear();
-
-    const std::string_view all(source_);
-    std::size_t cursor = 0;  // where the lines after the last header begin
-    std::size_t search = 0;
-    while (search < all.size()) {
-        const void* found = std::memchr(all.data() + search, '[', all.size() - search);
-        if (!found)
-            break;
-        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(found) - all.data());
-        std::size_t start = bracket;
-        while (start > cursor && isBlank(all[start - 1]))
-            --start;
-        const bool atLineStart = start == 0 || all[start - 1] == '\r' || all[start - 1] == '\n';
-        if (!atLineStart) {
-            search = bracket + 1;
-            continue;
-        }
-        const std::size_t end = lineEnd(all, bracket);
-        const std::size_t stop = end == std::string_view::npos ? all.size() : end;
-        const std::string_view line = all.substr(start, stop - start);
-        const auto header = headerName(line);
-        if (!header) {
-            search = stop;
-            continue;
-        }
-        if (cursor < start)
-            appendBlock(cursor, start - breakBefore(all, start));
-        Line record;
-        record.offset = start;
-        record.length = static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), UINT32_MAX));
-        record.kind = Line::Header;
-        record.nameOffset = static_cast<std::uint32_t>(header->data() - line.data());
-        record.nameLength = static_cast<std::uint32_t>(header->size());
-        headers_.push_back(lines_.size());
-        lines_.push_back(record);
-        cursor = end == std::string_view::npos ? all.size() : end + breakAt(all, end);
-        search = cursor;
-    }
-    if (cursor < all.size()) {
-        // A line break at the very end ends the last line; it starts none.
-        std::size_t last = all.size();
-        if (all[last - 1] == '\n' || all[last - 1] == '\r')
-            last -= breakBefore(all, last);
-        appendBlock(cursor, last);
-    }
+    reserveRecords(source_.size());
+    LineScanner scanner;
+    Outliner outliner(*this);
+    scanner.feed(source_, outliner);
+    scanner.finish(outliner);
+    outliner.closeBlock();
+    whole_ = true;
     loaded_ = true;
 }
 
-// The lines from begin to end (which ends the last of them, before its line
-// break) as one block; a block too long for its record is indexed at once.
-void IniFile::appendBlock(std::size_t begin, std::size_t end) const
+// Each line of a block as its own record, in order; the block's bytes are
+// text from the given offset on.
+void IniFile::splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_t length,
+                         std::vector<Line>& out) const
 {
-    if (end - begin > UINT32_MAX) {
-        splitBlock(begin, end, lines_);
-        return;
-    }
-    Line block;
-    block.offset = begin;
-    block.length = static_cast<std::uint32_t>(end - begin);
-    block.kind = Line::Block;
-    lines_.push_back(block);
-}
-
-// Each line of a block as its own record, in order.
-void IniFile::splitBlock(std::size_t begin, std::size_t end, std::vector<Line>& out) const
-{
-    const std::string_view block = std::string_view(source_).substr(begin, end - begin);
+    const std::string_view block = textOf(textId).substr(begin, length);
     std::size_t pos = 0;
     for (;;) {
         const std::size_t lineStop = lineEnd(block, pos);
-        const std::size_t length = (lineStop == std::string_view::npos ? block.size() : lineStop) - pos;
-        const std::string_view line = block.substr(pos, length);
+        const std::size_t lineLength = (lineStop == std::string_view::npos ? block.size() : lineStop) - pos;
         Line record;
-        record.offset = begin + pos;
-        record.length = static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
-        if (const auto key = entryKey(line)) {
-            record.kind = Line::Entry;
-            record.nameOffset = static_cast<std::uint32_t>(key->data() - line.data());
-            record.nameLength = static_cast<std::uint32_t>(key->size());
-        }
+        record.text = textId;
+        record.offset = begin + static_cast<std::uint32_t>(pos);
+        record.length = static_cast<std::uint32_t>(lineLength);
+        record.kind = entryKey(block.substr(pos, lineLength)) ? Line::Entry : Line::Raw;
         out.push_back(record);
         if (lineStop == std::string_view::npos)
             break;
@@ -236,39 +348,79 @@ void IniFile::splitBlock(std::size_t begin, std::size_t end, std::vector<Line>& 
     }
 }
 
-void IniFile::indexSection(std::size_t section) const
+bool IniFile::indexSection(std::size_t section) const
 {
     const std::size_t at = headers_[section] + 1;
     if (at >= lines_.size() || lines_[at].kind != Line::Block)
-        return;
+        return true;
     const Line block = lines_[at];
+    std::uint32_t textId = kFileText;
+    std::uint32_t begin = block.offset;
+    if (!whole_) {
+        auto bytes = files::readRangeOfSameFile(path_, stamp_, block.offset, block.length);
+        if (!bytes) {
+            // The file changed since it was read: read it anew, whole.
+            loadWhole();
+            return false;
+        }
+        textId = static_cast<std::uint32_t>(kOwnedText + owned_.size());
+        begin = 0;
+        owned_.push_back(std::move(*bytes));
+    }
     std::vector<Line> split;
-    splitBlock(block.offset, block.offset + block.length, split);
+    splitBlock(textId, begin, block.length, split);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), split.begin(), split.end());
     for (std::size_t later = section + 1; later < headers_.size(); ++later)
         headers_[later] += split.size() - 1;
+    return true;
+}
+
+std::string_view IniFile::textOf(std::uint32_t textId) const
+{
+    if (textId == kFileText)
+        return source_;
+    if (textId == kHeaderText)
+        return headerText_;
+    return owned_[textId - kOwnedText];
 }
 
 std::string_view IniFile::text(const Line& line) const
 {
-    if (line.owned)
-        return owned_[line.offset];
-    return std::string_view(source_).substr(line.offset, line.length);
+    return textOf(line.text).substr(line.offset, line.length);
 }
 
 std::string_view IniFile::name(const Line& line) const
 {
-    return text(line).substr(line.nameOffset, line.nameLength);
+    const std::string_view all = text(line);
+    const auto found = line.kind == Line::Header ? headerName(all) : entryKey(all);
+    return found.value_or(std::string_view());
 }
 
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     refresh();
+    return lookupSection(section);
+}
+
+std::optional<std::size_t> IniFile::lookupSection(std::string_view section) const
+{
     for (std::size_t i = 0; i < headers_.size(); ++i)
         if (equalsIgnoreCase(name(lines_[headers_[i]]), section))
             return i;
     return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::findIndexedSection(std::string_view section) const
+{
+    auto found = findSection(section);
+    if (found && !indexSection(*found)) {
+        // The file changed since it was read, and has just been read whole.
+        found = lookupSection(section);
+        if (found)
+            indexSection(*found);
+    }
+    return found;
 }
 
 std::size_t IniFile::sectionEnd(std::size_t section) const
@@ -278,22 +430,18 @@ std::size_t IniFile::sectionEnd(std::size_t section) const
 
 std::optional<std::size_t> IniFile::findEntry(std::size_t section, std::string_view key) const
 {
-    indexSection(section);
     for (std::size_t i = headers_[section] + 1; i < sectionEnd(section); ++i)
         if (lines_[i].kind == Line::Entry && equalsIgnoreCase(name(lines_[i]), key))
             return i;
     return std::nullopt;
 }
 
-IniFile::Line IniFile::ownedLine(std::string text, Line::Kind kind, std::size_t nameLength)
+IniFile::Line IniFile::ownedLine(std::string text, Line::Kind kind)
 {
     Line line;
-    line.owned = true;
-    line.offset = owned_.size();
+    line.text = static_cast<std::uint32_t>(kOwnedText + owned_.size());
     line.length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
     line.kind = kind;
-    line.nameOffset = kind == Line::Header ? 1 : 0;
-    line.nameLength = static_cast<std::uint32_t>(nameLength);
     owned_.push_back(std::move(text));
     return line;
 }
@@ -308,7 +456,7 @@ void IniFile::insertLine(std::size_t at, Line line)
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key) const
 {
-    const auto found = findSection(section);
+    const auto found = findIndexedSection(section);
     if (!found)
         return {};
     const auto entry = findEntry(*found, key);
@@ -327,11 +475,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     checkKey(key);
     checkValue(value);
     beginChange();
-    const auto found = findSection(section);
+    // The whole file is read by now: nothing is read again until the change is written.
+    const auto found = lookupSection(section);
+    if (found)
+        indexSection(*found);
     if (!found) {
         headers_.push_back(lines_.size());
-        lines_.push_back(ownedLine("[" + std::string(section) + "]", Line::Header, section.size()));
-        lines_.push_back(ownedLine(std::string(key) + "=" + std::string(value), Line::Entry, key.size()));
+        lines_.push_back(ownedLine("[" + std::string(section) + "]", Line::Header));
+        lines_.push_back(ownedLine(std::string(key) + "=" + std::string(value), Line::Entry));
     } else if (const auto entry = findEntry(*found, key)) {
         // The key keeps the spelling it has in the file.
         const std::string stored(name(lines_[*entry]));
@@ -341,14 +492,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             if (updateDepth_ == 0)
                 dirty_ = false;
         } else {
-            lines_[*entry] = ownedLine(std::move(line), Line::Entry, stored.size());
+            lines_[*entry] = ownedLine(std::move(line), Line::Entry);
         }
     } else {
         std::size_t at = headers_[*found] + 1;
         for (std::size_t i = at; i < sectionEnd(*found); ++i)
             if (lines_[i].kind == Line::Entry)
                 at = i + 1;
-        insertLine(at, ownedLine(std::string(key) + "=" + std::string(value), Line::Entry, key.size()));
+        insertLine(at, ownedLine(std::string(key) + "=" + std::string(value), Line::Entry));
     }
     endChange();
 }
@@ -366,10 +517,9 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 bool IniFile::SectionExists(std::string_view section) const
 {
-    const auto found = findSection(section);
+    const auto found = findIndexedSection(section);
     if (!found)
         return false;
-    indexSection(*found);
     for (std::size_t i = headers_[*found] + 1; i < sectionEnd(*found); ++i)
         if (lines_[i].kind == Line::Entry)
             return true;
@@ -390,7 +540,7 @@ void IniFile::EraseSection(std::string_view section)
 {
     checkSectionName(section);
     beginChange();
-    const auto found = findSection(section);
+    const auto found = lookupSection(section);
     if (!found) {
         if (updateDepth_ == 0)
             dirty_ = false;  // nothing to write
@@ -411,6 +561,8 @@ void IniFile::EraseSection(std::string_view section)
 void IniFile::beginChange()
 {
     refresh();
+    if (!whole_)
+        loadWhole();
     if (!readError_.empty())
         throw WriteError(writeErrorMessage(), readError_);
     dirty_ = true;
@@ -444,7 +596,7 @@ std::string IniFile::render() const
             continue;
         }
         split.clear();
-        splitBlock(line.offset, line.offset + line.length, split);
+        splitBlock(line.text, line.offset, line.length, split);
         for (const auto& each : split)
             out.append(text(each)).append("\r\n");
     }
@@ -470,8 +622,11 @@ void IniFile::writeOut()
 
 IniFile::Update::Update(IniFile& file) : file_(file)
 {
-    if (file_.updateDepth_ == 0)
+    if (file_.updateDepth_ == 0) {
         file_.refresh();
+        if (!file_.whole_)
+            file_.loadWhole();
+    }
     ++file_.updateDepth_;
 }
 

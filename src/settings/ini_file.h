@@ -81,48 +81,61 @@ public:
     };
 
 private:
-    // The file is kept as its bytes plus one small record a header and one a
-    // block of the lines between headers; a section's block becomes a record a
-    // line when the section is first used. Lines the program writes keep their
-    // text in owned_. Opening a list of thousands of servers thus touches
-    // little more memory than the file's bytes.
+    // The store keeps a small record a header and one a block of the lines
+    // between two headers. Headers keep their text; a block stays in the file
+    // until its section is used, when it is read and split into a record a
+    // line. Before a change the whole file is read, and after it the store
+    // holds exactly what was written. Lines the program writes keep their text
+    // in owned_, as do blocks read later.
     struct Line {
-        // A block is the lines between two headers, not yet looked at.
         enum Kind : std::uint8_t { Raw, Entry, Header, Block };
-        std::size_t offset = 0;  // into source_, or into owned_ when owned
+        std::uint32_t text = 0;  // which bytes: kFileText, kHeaderText, or kOwnedText + an index into owned_
+        std::uint32_t offset = 0;
         std::uint32_t length = 0;
-        std::uint32_t nameOffset = 0;  // the key of an entry, the name of a header
-        std::uint32_t nameLength = 0;
         Kind kind = Raw;
-        bool owned = false;
     };
+    static constexpr std::uint32_t kFileText = 0;  // source_, while whole_
+    static constexpr std::uint32_t kHeaderText = 1;
+    static constexpr std::uint32_t kOwnedText = 2;
+    class LineScanner;
+    class Outliner;
 
     void refresh() const;
-    std::string writeErrorMessage() const;
+    void loadWhole() const;
     void parse(std::string bytes) const;
-    void appendBlock(std::size_t begin, std::size_t end) const;
-    void splitBlock(std::size_t begin, std::size_t end, std::vector<Line>& out) const;
-    void indexSection(std::size_t section) const;  // splits the section's block into its lines
+    void clearRecords() const;
+    void reserveRecords(std::uintmax_t fileSize) const;
+    std::string writeErrorMessage() const;
+    void splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_t length, std::vector<Line>& out) const;
+    // Splits the section's block into its lines; false when the file changed
+    // since it was read, which has then been read anew, whole, so that section
+    // numbers found before no longer hold.
+    bool indexSection(std::size_t section) const;
     void beginChange();
     void endChange();
     void writeOut();
+    std::string_view textOf(std::uint32_t textId) const;
     std::string_view text(const Line& line) const;
-    std::string_view name(const Line& line) const;
-    std::optional<std::size_t> findSection(std::string_view section) const;  // index into headers_
-    std::size_t sectionEnd(std::size_t section) const;                       // line after its last
+    std::string_view name(const Line& line) const;  // the key of an entry, the name of a header
+    std::optional<std::size_t> findSection(std::string_view section) const;    // index into headers_
+    std::optional<std::size_t> lookupSection(std::string_view section) const;  // without reading the file
+    std::optional<std::size_t> findIndexedSection(std::string_view section) const;
+    std::size_t sectionEnd(std::size_t section) const;  // line after its last
     std::optional<std::size_t> findEntry(std::size_t section, std::string_view key) const;
-    Line ownedLine(std::string text, Line::Kind kind, std::size_t nameLength);
+    Line ownedLine(std::string text, Line::Kind kind);
     void insertLine(std::size_t at, Line line);
     std::string render() const;
 
     std::filesystem::path path_;
-    mutable std::string source_;
+    mutable std::string source_;      // the whole file, while whole_
+    mutable std::string headerText_;  // the header lines' text
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
     mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
     mutable files::FileIdentity stamp_;         // of the file as last read or written
     mutable std::string readError_;
     mutable bool loaded_ = false;
+    mutable bool whole_ = false;
     int updateDepth_ = 0;
     bool dirty_ = false;
 };

@@ -204,10 +204,10 @@ QMenu* TMainForm::popupMenu() const
     return PopupMenu;
 }
 
-void TMainForm::showServerNames(const std::vector<std::string>& names)
+void TMainForm::showServerNames(window::ServerNames names)
 {
     // The names are made text only for the rows drawn.
-    ui->ServerList->setServerNames(names);
+    ui->ServerList->setServerNames(std::move(names));
 }
 
 void TMainForm::selectRow(int row)

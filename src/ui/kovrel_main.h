@@ -69,7 +69,7 @@ private:
     void optbtnClick();
 
     // What the window logic asks to be shown or asked.
-    void showServerNames(const std::vector<std::string>& names) override;
+    void showServerNames(window::ServerNames names) override;
     void selectRow(int row) override;
     int selectedRow() const override;
     void showDetails(const window::Details& details) override;

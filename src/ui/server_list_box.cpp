@@ -81,7 +81,7 @@ public:
 
 }  // namespace
 
-void ServerNamesModel::setNames(std::vector<std::string> names, QStringList shown)
+void ServerNamesModel::setNames(window::ServerNames names, QStringList shown)
 {
     beginResetModel();
     names_ = std::move(names);
@@ -97,7 +97,7 @@ void ServerNamesModel::setMark(int row, const window::ServerMark& mark)
     if (marks_.empty()) {
         if (mark.state == window::ServerState::Unchecked)
             return;
-        marks_.resize(names_.size());
+        marks_.resize(names_->size());
     }
     marks_[static_cast<std::size_t>(row)] = mark;
     const QModelIndex changed = index(row);
@@ -106,7 +106,7 @@ void ServerNamesModel::setMark(int row, const window::ServerMark& mark)
 
 int ServerNamesModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(names_.size());
+    return parent.isValid() ? 0 : static_cast<int>(names_->size());
 }
 
 QVariant ServerNamesModel::data(const QModelIndex& index, int role) const
@@ -115,7 +115,7 @@ QVariant ServerNamesModel::data(const QModelIndex& index, int role) const
         return {};
     const auto row = static_cast<std::size_t>(index.row());
     if (role == Qt::DisplayRole)
-        return row < static_cast<std::size_t>(shown_.size()) ? shown_[index.row()] : textOf(names_[row]);
+        return row < static_cast<std::size_t>(shown_.size()) ? shown_[index.row()] : textOf((*names_)[row]);
     if (marks_.empty() || marks_[row].state == window::ServerState::Unchecked)
         return {};
     const window::ServerMark& mark = marks_[row];
@@ -142,10 +142,15 @@ ServerListBox::ServerListBox(QWidget* parent) : QListView(parent), model_(this)
     connect(this, &QListView::clicked, this, &ServerListBox::click);
 }
 
-void ServerListBox::setServerNames(std::vector<std::string> names, const QStringList& shown)
+void ServerListBox::setServerNames(window::ServerNames names, const QStringList& shown)
 {
     QSignalBlocker quiet(this);
     model_.setNames(std::move(names), shown);
+}
+
+void ServerListBox::setServerNames(std::vector<std::string> names, const QStringList& shown)
+{
+    setServerNames(std::make_shared<const std::vector<std::string>>(std::move(names)), shown);
 }
 
 std::string ServerListBox::serverName(int row) const

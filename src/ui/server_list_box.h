@@ -30,8 +30,8 @@ public:
 
     // Each entry keeps the name's bytes as the settings file holds them; the
     // text shown is made from them when a row is drawn, unless given. Marks go.
-    void setNames(std::vector<std::string> names, QStringList shown = {});
-    const std::vector<std::string>& names() const { return names_; }
+    void setNames(window::ServerNames names, QStringList shown = {});
+    const std::vector<std::string>& names() const { return *names_; }
 
     // An Unchecked mark removes the row's mark.
     void setMark(int row, const window::ServerMark& mark);
@@ -40,7 +40,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<std::string> names_;
+    window::ServerNames names_ = std::make_shared<const std::vector<std::string>>();
     QStringList shown_;
     std::vector<window::ServerMark> marks_;  // empty until a row gets a mark
 };
@@ -61,6 +61,7 @@ public:
     // as the settings file holds them beside the text shown, which may differ
     // (bytes that are no text in the system's encoding); without shown texts,
     // the bytes are shown as text of the system's encoding.
+    void setServerNames(window::ServerNames names, const QStringList& shown = {});
     void setServerNames(std::vector<std::string> names, const QStringList& shown = {});
     // The bytes of the entry's name; empty for no entry.
     std::string serverName(int row) const;

@@ -723,8 +723,9 @@ std::wstring TMainForm::MinimizeCaption(const std::wstring& text, HWND label)
                                    });
 }
 
-void TMainForm::showServerNames(const std::vector<std::string>& names)
+void TMainForm::showServerNames(window::ServerNames shared)
 {
+    const std::vector<std::string>& names = *shared;
     HWND list = control(ServerList);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);

@@ -136,7 +136,7 @@ private:
     template <typename Handler> void guard(Handler&& handler) { guarded(window_, handler); }
 
     // What the window logic asks to be shown or asked.
-    void showServerNames(const std::vector<std::string>& names) override;
+    void showServerNames(window::ServerNames names) override;
     void selectRow(int row) override;
     int selectedRow() const override;
     void showDetails(const window::Details& details) override;

@@ -80,7 +80,7 @@ void MainWindowLogic::FormCreate(const fs::path& settingsFile)
             throw;
     }
     UpdateDetails();
-    if (!names_.empty())
+    if (!names_->empty())
         view_.selectRow(0);
     UpdateButtons();
     if (writeError)
@@ -114,7 +114,7 @@ void MainWindowLogic::ReloadServerList()
 {
     // Throws before anything changes when "main" is missing: the list keeps its entries.
     auto names = settings::ListServerNames(*store_);
-    names_ = std::move(names);
+    names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
     view_.showServerNames(names_);
     checks_.listChanged();
     view_.selectRow(-1);
@@ -158,7 +158,7 @@ void MainWindowLogic::StartProbe()
     shownOutcome_.reset();
     repeating_ = false;
     checks_.watch(server_.name);
-    if (!names_.empty())
+    if (!names_->empty())
         currentProbe_ = probes_.start(server_.address);
 }
 
@@ -202,7 +202,7 @@ void MainWindowLogic::repeatProbe()
 {
     // Only a server whose status has been shown is probed again, and never
     // two probes at once.
-    if (closed_ || !shownOutcome_ || currentProbe_ != 0 || names_.empty() || view_.selectedRow() < 0)
+    if (closed_ || !shownOutcome_ || currentProbe_ != 0 || names_->empty() || view_.selectedRow() < 0)
         return;
     repeating_ = true;
     currentProbe_ = probes_.start(server_.address);
@@ -252,8 +252,8 @@ void MainWindowLogic::ServerListClick()
         return;
     selectionHandled_ = true;
     const int row = view_.selectedRow();
-    if (row >= 0 && row < static_cast<int>(names_.size()))
-        settings::LoadServer(*store_, names_[static_cast<std::size_t>(row)], server_);
+    if (row >= 0 && row < static_cast<int>(names_->size()))
+        settings::LoadServer(*store_, (*names_)[static_cast<std::size_t>(row)], server_);
     StopProbe();
     UpdateDetails();
     UpdateButtons();
@@ -281,8 +281,8 @@ void MainWindowLogic::showSavedServer(const std::string& name)
     UpdateButtons();
     UpdateDetails();
     // Found by the store's own rule for names, on the name's bytes.
-    for (std::size_t row = 0; row < names_.size(); ++row) {
-        if (settings::equalsIgnoreCase(names_[row], name)) {
+    for (std::size_t row = 0; row < names_->size(); ++row) {
+        if (settings::equalsIgnoreCase((*names_)[row], name)) {
             view_.selectRow(static_cast<int>(row));
             break;
         }
@@ -326,7 +326,7 @@ void MainWindowLogic::rembtnClick()
         UpdateButtons();
         UpdateDetails();
     }
-    if (names_.empty())
+    if (names_->empty())
         return;
     view_.selectRow(index - 1);
     ServerListClick();

@@ -100,7 +100,7 @@ public:
     void checkServers();
 
     const settings::TWoWServer& currentServer() const { return server_; }
-    const std::vector<std::string>& serverNames() const { return names_; }
+    const std::vector<std::string>& serverNames() const { return *names_; }
     settings::IniFile* store() const { return store_.get(); }
 
     static constexpr Rgb kGrey{128, 128, 128};
@@ -126,7 +126,7 @@ private:
     std::chrono::milliseconds repeatInterval_;
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;
-    std::vector<std::string> names_;
+    ServerNames names_ = std::make_shared<const std::vector<std::string>>();
     std::uint64_t currentProbe_ = 0;
     bool repeating_ = false;                    // the current probe is a repeat: "Connecting" is not shown
     std::optional<std::uint8_t> shownOutcome_;  // of the selected server, once a probe has answered

@@ -7,7 +7,7 @@
 
 namespace kovrel::window {
 
-ServerChecks::ServerChecks(MainWindowView& view, StatusProbes& probes, const std::vector<std::string>& names,
+ServerChecks::ServerChecks(MainWindowView& view, StatusProbes& probes, const ServerNames& names,
                            AddressOf addressOf, CheckTiming timing)
     : view_(view), probes_(probes), addressOf_(std::move(addressOf)), timing_(std::move(timing)),
       names_(names)
@@ -45,7 +45,7 @@ void ServerChecks::setOn(bool on)
     if (on) {
         findRows();
         const auto due = now();
-        for (const std::string& name : names_)
+        for (const std::string& name : *names_)
             queue(name, servers_[name], due);
         return;
     }
@@ -62,9 +62,9 @@ void ServerChecks::setOn(bool on)
 void ServerChecks::findRows()
 {
     rows_.clear();
-    rows_.reserve(names_.size());
-    for (std::size_t row = 0; row < names_.size(); ++row)
-        rows_.emplace(names_[row], static_cast<int>(row));  // a name listed twice is its first row, as loaded
+    rows_.reserve(names_->size());
+    for (std::size_t row = 0; row < names_->size(); ++row)
+        rows_.emplace((*names_)[row], static_cast<int>(row));  // a name listed twice is its first row, as loaded
 }
 
 void ServerChecks::listChanged()
@@ -85,7 +85,7 @@ void ServerChecks::listChanged()
         it = servers_.erase(it);
     }
     const auto due = now();
-    for (const std::string& name : names_) {
+    for (const std::string& name : *names_) {
         const auto [it, added] = servers_.try_emplace(name);
         if (added)
             queue(name, it->second, due);

@@ -43,7 +43,7 @@ public:
 
     // The names are the list as the window shows it, kept up to date by the
     // owner, which calls listChanged after each change.
-    ServerChecks(MainWindowView& view, StatusProbes& probes, const std::vector<std::string>& names,
+    ServerChecks(MainWindowView& view, StatusProbes& probes, const ServerNames& names,
                  AddressOf addressOf, CheckTiming timing);
     ~ServerChecks();
     ServerChecks(const ServerChecks&) = delete;
@@ -101,7 +101,7 @@ private:
     CheckTiming timing_;
     bool on_ = false;
     std::string watched_;
-    const std::vector<std::string>& names_;
+    const ServerNames& names_;  // the logic's, replaced whole when the list changes
     // Both only while the check is on: a long list costs nothing otherwise.
     std::unordered_map<std::string, Server> servers_;  // by the name's bytes
     std::unordered_map<std::string, int> rows_;

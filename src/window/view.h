@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,16 @@ struct ServerMark {
     bool operator==(const ServerMark&) const = default;
 };
 
+// The servers' names in list order, as the settings file holds their bytes.
+using ServerNames = std::shared_ptr<const std::vector<std::string>>;
+
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
 
-    virtual void showServerNames(const std::vector<std::string>& names) = 0;
+    // The list's names, shared with the window logic, which never changes them
+    // but replaces them whole: a long list is held once.
+    virtual void showServerNames(ServerNames names) = 0;
     // Selects the row without reporting a click; -1 clears the selection.
     virtual void selectRow(int row) = 0;
     virtual int selectedRow() const = 0;

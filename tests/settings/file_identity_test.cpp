@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -75,6 +78,52 @@ TEST(FileIdentity, AFileReplacedByOneOfTheSameSizeAndTimeIsAnother)
     EXPECT_EQ(after.mtimeNs, before.mtimeNs);
     EXPECT_NE(after.inode, before.inode);
     EXPECT_NE(after, before);
+}
+
+// The settings store reads a section's lines from the file when the section
+// is first used: only from the very file it read before, never from another
+// content put in its place.
+TEST(FileIdentity, ARangeIsReadOnlyFromTheFileThatWasRead)
+{
+    TempFolder folder;
+    const fs::path file = folder / "kovrel.ini";
+    const std::string content = "[main]\r\nwowpath=a\r\n[Realm]\r\nAddress=127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // done after the file was read
+        std::optional<std::string> range;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, std::string("Address=127.0.0.1")},
+        {"rewritten in place", [&] { kovrel::files::writeFileInPlace(file, "[main]\r\n"); }, std::nullopt},
+        {"replaced by one of the same size and time",
+         [&] {
+             writeBytes(folder / "new.ini", "[main]\r\nwowpath=b\r\n[Other]\r\nAddress=127.0.0.2\r\n");
+             copyModificationTime(file, folder / "new.ini");
+             fs::rename(folder / "new.ini", file);
+         },
+         std::nullopt},
+        {"removed", [&] { fs::remove(file); }, std::nullopt},
+        {"a folder in its place", [&] { fs::remove(file), fs::create_directory(file); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        writeBytes(file, content);
+        std::string pieces;
+        const auto read =
+            kovrel::files::readRegularFileInPieces(file, [&](std::string_view piece) { pieces.append(piece); });
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(pieces, content) << c.name;
+        c.change();
+        EXPECT_EQ(kovrel::files::readRangeOfSameFile(file, *read, content.find("Address"), 17), c.range)
+            << c.name;
+    }
+    fs::remove_all(file);
+    writeBytes(file, content);
+    const auto read = kovrel::files::readRegularFileInPieces(file, [](std::string_view) {});
+    EXPECT_EQ(kovrel::files::readRangeOfSameFile(file, *read, content.size() - 2, 3), std::nullopt)
+        << "past the end";
 }
 
 }  // namespace

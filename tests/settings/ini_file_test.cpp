@@ -658,7 +658,18 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             EXPECT_EQ(readBytes(path), kept);
         } else {
             store.WriteString("Added", "Address", "127.0.0.1");
-            EXPECT_EQ(readBytes(path), rewritten + "[Added]\r\nAddress=127.0.0.1\r\n");
+            rewritten += "[Added]\r\nAddress=127.0.0.1\r\n";
+            EXPECT_EQ(readBytes(path), rewritten);
+            // After a write the store holds the file's bytes: sections are
+            // split from them, and the next write keeps every line again.
+            for (const auto& [slot, value] : expected) {
+                if (pick(2) == 0) {
+                    EXPECT_EQ(store.ReadString(slot.substr(0, slot.find('|')), slot.substr(slot.find('|') + 1)),
+                              value);
+                }
+            }
+            store.WriteString("main", "FullInfo", "1");  // no generated section is "main"
+            EXPECT_EQ(readBytes(path), rewritten + "[main]\r\nFullInfo=1\r\n");
         }
     }
 }

@@ -38,10 +38,10 @@ public:
     std::deque<std::optional<kovrel::settings::TWoWServer>> dialogAnswers;
     std::vector<std::pair<DialogMode, std::string>> dialogsAsked;  // mode and the address offered
 
-    void showServerNames(const std::vector<std::string>& shown) override
+    void showServerNames(ServerNames shown) override
     {
-        names = shown;
-        marks.assign(shown.size(), ServerMark{});
+        names = *shown;
+        marks.assign(shown->size(), ServerMark{});
     }
     void selectRow(int selected) override { row = selected; }
     int selectedRow() const override { return row; }
