@@ -1,11 +1,13 @@
 // Start-up to the first paint of the main window, headless, and peak memory,
-// with 10 and with 10,000 servers, beside a minimal Qt Widgets program.
+// with 10 and with 10,000 servers, beside a minimal Qt Widgets program. The
+// two start in turn, 15 times each, on one processor; medians are compared.
 #include "bench_table.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,16 +58,40 @@ Run runOnce(const std::string& program, const std::string& settings)
     return {std::stod(printed), usage.ru_maxrss};
 }
 
-Run median(const std::string& program, const std::string& settings)
+Run median(std::vector<Run> runs)
 {
-    std::vector<Run> runs;
-    for (int i = 0; i < 15; ++i)
-        runs.push_back(runOnce(program, settings));
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.micros < b.micros; });
     Run result = runs[runs.size() / 2];
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.peakKiB < b.peakKiB; });
     result.peakKiB = runs[runs.size() / 2].peakKiB;
     return result;
+}
+
+// The two programs start in turn, so that both meet the machine in the same
+// state; the median of each is compared.
+std::pair<Run, Run> alternate(const std::string& reference, const std::string& kovrel,
+                              const std::string& settings)
+{
+    std::vector<Run> references, kovrels;
+    for (int i = 0; i < 15; ++i) {
+        references.push_back(runOnce(reference, ""));
+        kovrels.push_back(runOnce(kovrel, settings));
+    }
+    return {median(references), median(kovrels)};
+}
+
+// Every start runs on the processor the benchmark began on: a start that
+// moves between processors on the way is slower by several milliseconds, at
+// random, which says nothing of either program.
+void stayOnOneProcessor()
+{
+    const int processor = sched_getcpu();
+    if (processor < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    sched_setaffinity(0, sizeof one, &one);
 }
 
 std::string settingsWith(const fs::path& folder, int servers)
@@ -90,13 +116,13 @@ int main(int, char** argv)
     const std::string kovrel = (here / "startup_kovrel").string();
     const std::string minimal = (here / "startup_minimal").string();
 
+    stayOnOneProcessor();
     runOnce(minimal, "");  // warm the disk cache for both
     runOnce(kovrel, settingsWith(folder, 10));
     std::printf("| start-up to the first paint, headless | kovrel | reference | | ratio |\n");
     for (const int servers : {10, 10000}) {
         const std::string settings = settingsWith(folder, servers);
-        const Run reference = median(minimal, "");
-        const Run measured = median(kovrel, settings);
+        const auto [reference, measured] = alternate(minimal, kovrel, settings);
         const std::string what = std::to_string(servers) + " servers";
         printTimeRow("start-up, " + what, measured.micros, "minimal Qt Widgets window", reference.micros);
         printRow("peak memory, " + what, std::to_string(measured.peakKiB / 1024) + " MiB",

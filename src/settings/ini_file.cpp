@@ -119,6 +119,18 @@ public:
     {
         const char* p = piece.data();
         const char* const stop = p + piece.size();
+        // The next CR and LF ahead, each searched for once: a line is skipped
+        // at memchr's pace, and a file without one of them is not searched
+        // through again for every line.
+        const char* nextCr = nullptr;
+        const char* nextLf = nullptr;
+        const auto next = [&](char c, const char*& found) {
+            if (!found || found < p) {
+                const void* at = std::memchr(p, c, static_cast<std::size_t>(stop - p));
+                found = at ? static_cast<const char*>(at) : stop;
+            }
+            return found;
+        };
         while (p < stop) {
             if (afterCr_) {
                 afterCr_ = false;
@@ -129,9 +141,7 @@ public:
                 }
             }
             if (state_ == Other) {
-                const char* q = p;
-                while (q < stop && *q != '\r' && *q != '\n')
-                    ++q;
+                const char* q = std::min(next('\r', nextCr), next('\n', nextLf));
                 pos_ += static_cast<std::uint64_t>(q - p);
                 lineOpen_ = lineOpen_ || q != p;
                 p = q;
@@ -190,11 +200,11 @@ public:
                 closeBlock();
                 Line header;
                 header.text = kHeaderText;
-                header.offset = checkedOffset(file_.headerText_.size());
-                header.length = checkedOffset(text->size());
+                header.offset = checked(file_.headerText_.size(), kMaxOffset);
+                header.length = checked(text->size(), kMaxLength) & kMaxLength;
                 header.kind = Line::Header;
                 file_.headerText_.append(*text);
-                file_.headers_.push_back(file_.lines_.size());
+                file_.headers_.push_back(checked(file_.lines_.size(), kMaxOffset));
                 file_.lines_.push_back(header);
                 return;
             }
@@ -213,19 +223,18 @@ public:
         blockOpen_ = false;
         Line block;
         block.text = kFileText;
-        block.offset = checkedOffset(blockStart_);
-        block.length = checkedOffset(blockEnd_ - blockStart_);
+        block.offset = checked(blockStart_, kMaxOffset);
+        block.length = checked(blockEnd_ - blockStart_, kMaxLength) & kMaxLength;
         block.kind = Line::Block;
         file_.lines_.push_back(block);
     }
 
 private:
-    // Records hold 32-bit offsets: a larger file is refused, not cut.
-    static std::uint32_t checkedOffset(std::uint64_t offset)
+    static std::uint32_t checked(std::uint64_t value, std::uint64_t limit)
     {
-        if (offset > UINT32_MAX)
+        if (value > limit)
             throw std::system_error(std::make_error_code(std::errc::file_too_large), "read");
-        return static_cast<std::uint32_t>(offset);
+        return static_cast<std::uint32_t>(value);
     }
 
     const IniFile& file_;
@@ -339,7 +348,7 @@ void IniFile::splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_
         Line record;
         record.text = textId;
         record.offset = begin + static_cast<std::uint32_t>(pos);
-        record.length = static_cast<std::uint32_t>(lineLength);
+        record.length = static_cast<std::uint32_t>(lineLength) & kMaxLength;  // within its block
         record.kind = entryKey(block.substr(pos, lineLength)) ? Line::Entry : Line::Raw;
         out.push_back(record);
         if (lineStop == std::string_view::npos)
@@ -440,7 +449,7 @@ IniFile::Line IniFile::ownedLine(std::string text, Line::Kind kind)
 {
     Line line;
     line.text = static_cast<std::uint32_t>(kOwnedText + owned_.size());
-    line.length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    line.length = static_cast<std::uint32_t>(text.size()) & kMaxLength;  // WriteString checked the length
     line.kind = kind;
     owned_.push_back(std::move(text));
     return line;
@@ -474,6 +483,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     checkSectionName(section);
     checkKey(key);
     checkValue(value);
+    if (key.size() + 1 + value.size() > kMaxLength || section.size() + 2 > kMaxLength)
+        throw InvalidEntry("A settings value cannot be this long.");
     beginChange();
     // The whole file is read by now: nothing is read again until the change is written.
     const auto found = lookupSection(section);

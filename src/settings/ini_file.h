@@ -88,12 +88,17 @@ private:
     // holds exactly what was written. Lines the program writes keep their text
     // in owned_, as do blocks read later.
     struct Line {
-        enum Kind : std::uint8_t { Raw, Entry, Header, Block };
+        enum Kind { Raw, Entry, Header, Block };
         std::uint32_t text = 0;  // which bytes: kFileText, kHeaderText, or kOwnedText + an index into owned_
         std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        Kind kind = Raw;
+        std::uint32_t length : 30 = 0;
+        Kind kind : 2 = Raw;
     };
+    // Offsets and lengths fit their records: a larger file is refused as too
+    // large, never cut.
+    static constexpr std::uint64_t kMaxOffset = UINT32_MAX;
+    static constexpr std::uint64_t kMaxLength = (std::uint64_t(1) << 30) - 1;
+    static_assert(sizeof(Line) == 12);
     static constexpr std::uint32_t kFileText = 0;  // source_, while whole_
     static constexpr std::uint32_t kHeaderText = 1;
     static constexpr std::uint32_t kOwnedText = 2;
@@ -131,7 +136,7 @@ private:
     mutable std::string headerText_;  // the header lines' text
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
-    mutable std::vector<std::size_t> headers_;  // indices of the header lines, in file order
+    mutable std::vector<std::uint32_t> headers_;  // indices of the header lines, in file order
     mutable files::FileIdentity stamp_;         // of the file as last read or written
     mutable std::string readError_;
     mutable bool loaded_ = false;
