@@ -108,128 +108,126 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
                                               [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
-// Finds the lines of a file fed in pieces: where each starts and ends (before
-// its line break, as lineEnd and breakAt split lines), and the text of each
-// line whose first byte after blanks is "[", which may be a header.
-class IniFile::LineScanner {
-public:
-    // onLine(start, end, text), text nullptr unless the line may be a header.
-    template <class OnLine>
-    void feed(std::string_view piece, OnLine& onLine)
-    {
-        const char* p = piece.data();
-        const char* const stop = p + piece.size();
-        // The next CR and LF ahead, each searched for once: a line is skipped
-        // at memchr's pace, and a file without one of them is not searched
-        // through again for every line.
-        const char* nextCr = nullptr;
-        const char* nextLf = nullptr;
-        const auto next = [&](char c, const char*& found) {
-            if (!found || found < p) {
-                const void* at = std::memchr(p, c, static_cast<std::size_t>(stop - p));
-                found = at ? static_cast<const char*>(at) : stop;
-            }
-            return found;
-        };
-        while (p < stop) {
-            if (afterCr_) {
-                afterCr_ = false;
-                if (*p == '\n') {  // the CR's pair: one line break
-                    ++p;
-                    lineStart_ = ++pos_;
-                    continue;
-                }
-            }
-            if (state_ == Other) {
-                const char* q = std::min(next('\r', nextCr), next('\n', nextLf));
-                pos_ += static_cast<std::uint64_t>(q - p);
-                lineOpen_ = lineOpen_ || q != p;
-                p = q;
-                if (p == stop)
-                    break;
-            } else if (*p != '\r' && *p != '\n') {
-                if (state_ == Leading && !isBlank(*p))
-                    state_ = *p == '[' ? Bracketed : Other;
-                if (state_ == Other)
-                    bracketed_.clear();
-                else
-                    bracketed_.push_back(*p);
-                lineOpen_ = true;
-                ++p;
-                ++pos_;
-                continue;
-            }
-            onLine(lineStart_, pos_, state_ == Bracketed ? &bracketed_ : nullptr);
-            afterCr_ = *p == '\r';
-            ++p;
-            lineStart_ = ++pos_;
-            state_ = Leading;
-            bracketed_.clear();
-            lineOpen_ = false;
-        }
-    }
-
-    // The last line, when the file does not end with a line break.
-    template <class OnLine>
-    void finish(OnLine& onLine)
-    {
-        if (lineOpen_)
-            onLine(lineStart_, pos_, state_ == Bracketed ? &bracketed_ : nullptr);
-    }
-
-private:
-    enum State { Leading, Bracketed, Other };
-    std::uint64_t pos_ = 0;  // offset in the file of the next byte
-    std::uint64_t lineStart_ = 0;
-    State state_ = Leading;
-    std::string bracketed_;  // the line so far, unless it is Other
-    bool afterCr_ = false;
-    bool lineOpen_ = false;  // bytes since the last line break
-};
-
-// Makes the store's records from the scanner's lines: a record a header (its
-// text kept), and one a block of the lines between two headers.
+// Finds a file's section headers and the blocks of lines between them, from
+// its bytes fed in pieces or all at once. Only "[" is searched for: a line is
+// looked at when it holds one, so a long list is outlined at memchr's pace.
+// Lines are split as lineEnd and breakAt split them.
 class IniFile::Outliner {
 public:
     explicit Outliner(const IniFile& file) : file_(file) {}
 
-    void operator()(std::uint64_t start, std::uint64_t end, const std::string* text)
+    // A piece of the file: its complete lines are outlined, the rest waits
+    // for the next piece.
+    void feed(std::string_view piece)
     {
-        if (text) {
-            if (headerName(*text)) {
-                closeBlock();
-                Line header;
-                header.text = kHeaderText;
-                header.offset = checked(file_.headerText_.size(), kMaxOffset);
-                header.length = checked(text->size(), kMaxLength) & kMaxLength;
-                header.kind = Line::Header;
-                file_.headerText_.append(*text);
-                file_.headers_.push_back(checked(file_.lines_.size(), kMaxOffset));
-                file_.lines_.push_back(header);
-                return;
-            }
-        }
-        if (!blockOpen_) {
-            blockOpen_ = true;
-            blockStart_ = start;
-        }
-        blockEnd_ = end;
+        // A CR that ended the bytes waiting may be the first half of a CR LF.
+        const std::size_t searchFrom =
+            pending_.empty() ? 0 : pending_.size() - (pending_.back() == '\r' ? 1 : 0);
+        pending_.append(piece);
+        const std::size_t complete = completeLinesEnd(pending_, searchFrom);
+        if (complete == 0)
+            return;
+        outline(std::string_view(pending_).substr(0, complete), pendingOffset_, false);
+        pending_.erase(0, complete);
+        pendingOffset_ += complete;
     }
 
-    void closeBlock()
+    // The end of the file: what waits is its last line.
+    void finish() { end(pending_, pendingOffset_); }
+
+    // The whole file at once.
+    void outlineAll(std::string_view bytes) { end(bytes, 0); }
+
+private:
+    // Where the last complete line break of the bytes ends, looking no
+    // further back than from; 0 for none. A CR at the very end is not known
+    // to be complete: an LF may follow.
+    static std::size_t completeLinesEnd(std::string_view bytes, std::size_t from)
     {
-        if (!blockOpen_)
+        for (std::size_t i = bytes.size(); i > from; --i) {
+            if (bytes[i - 1] == '\n' || (bytes[i - 1] == '\r' && i < bytes.size()))
+                return i;
+        }
+        return 0;
+    }
+
+    void end(std::string_view rest, std::uint64_t offset)
+    {
+        outline(rest, offset, true);
+        const std::uint64_t size = offset + rest.size();
+        if (cursor_ >= size)
             return;
-        blockOpen_ = false;
+        // A line break at the very end ends the last line; it starts none.
+        std::uint64_t last = size;
+        if (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+            last -= rest.size() >= 2 && rest.back() == '\n' && rest[rest.size() - 2] == '\r' ? 2 : 1;
+        else if (rest.empty())
+            last -= lastBreak_;
+        closeBlock(cursor_, last);
+    }
+
+    // Bytes that start at a line start, at this offset in the file. Unless
+    // final, they end with a complete line break.
+    void outline(std::string_view bytes, std::uint64_t offset, bool final)
+    {
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const void* found = std::memchr(bytes.data() + pos, '[', bytes.size() - pos);
+            if (!found)
+                break;
+            const auto bracket = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            std::size_t start = bracket;
+            while (start > 0 && isBlank(bytes[start - 1]))
+                --start;
+            const std::size_t lineStop = lineEnd(bytes, bracket);
+            const std::size_t stop = lineStop == std::string_view::npos ? bytes.size() : lineStop;
+            const bool atLineStart = start == 0 || bytes[start - 1] == '\r' || bytes[start - 1] == '\n';
+            const std::string_view line = bytes.substr(start, stop - start);
+            if (atLineStart && headerName(line)) {
+                if (cursor_ < offset + start)
+                    closeBlock(cursor_, offset + start - breakBefore(bytes, start));
+                addHeader(line);
+                cursor_ = offset + (lineStop == std::string_view::npos ? bytes.size()
+                                                                       : lineStop + breakAt(bytes, lineStop));
+            }
+            // Nothing further on this line can start a header.
+            pos = stop;
+        }
+        if (!final && !bytes.empty())
+            lastBreak_ = bytes.size() >= 2 && bytes.back() == '\n' && bytes[bytes.size() - 2] == '\r' ? 2 : 1;
+    }
+
+    // The length of the line break just before start, a line start.
+    std::size_t breakBefore(std::string_view bytes, std::size_t start) const
+    {
+        if (start == 0)
+            return lastBreak_;
+        return bytes[start - 1] == '\n' && start >= 2 && bytes[start - 2] == '\r' ? 2 : 1;
+    }
+
+    void addHeader(std::string_view text)
+    {
+        Line header;
+        header.text = kHeaderText;
+        header.offset = checked(file_.headerText_.size(), kMaxOffset);
+        header.length = checked(text.size(), kMaxLength) & kMaxLength;
+        header.kind = Line::Header;
+        file_.headerText_.append(text);
+        file_.headers_.push_back(checked(file_.lines_.size(), kMaxOffset));
+        file_.lines_.push_back(header);
+    }
+
+    // The lines from begin to end (which ends the last of them, before its line break).
+    void closeBlock(std::uint64_t begin, std::uint64_t end)
+    {
         Line block;
         block.text = kFileText;
-        block.offset = checked(blockStart_, kMaxOffset);
-        block.length = checked(blockEnd_ - blockStart_, kMaxLength) & kMaxLength;
+        block.offset = checked(begin, kMaxOffset);
+        block.length = checked(end - begin, kMaxLength) & kMaxLength;
         block.kind = Line::Block;
         file_.lines_.push_back(block);
     }
 
-private:
     static std::uint32_t checked(std::uint64_t value, std::uint64_t limit)
     {
         if (value > limit)
@@ -238,9 +236,10 @@ private:
     }
 
     const IniFile& file_;
-    bool blockOpen_ = false;
-    std::uint64_t blockStart_ = 0;
-    std::uint64_t blockEnd_ = 0;
+    std::string pending_;             // bytes after the last complete line break
+    std::uint64_t pendingOffset_ = 0;  // where they are in the file
+    std::uint64_t cursor_ = 0;         // where the lines after the last header begin
+    std::size_t lastBreak_ = 0;        // the line break that ended the bytes outlined so far
 };
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
@@ -280,12 +279,10 @@ void IniFile::refresh() const
     clearRecords();
     reserveRecords(now.size);
     try {
-        LineScanner scanner;
         Outliner outliner(*this);
-        const auto read = files::readRegularFileInPieces(
-            path_, [&](std::string_view piece) { scanner.feed(piece, outliner); });
-        scanner.finish(outliner);
-        outliner.closeBlock();
+        const auto read =
+            files::readRegularFileInPieces(path_, [&](std::string_view piece) { outliner.feed(piece); });
+        outliner.finish();
         readError_.clear();
         stamp_ = read.value_or(files::FileIdentity{});
         whole_ = !read;  // nothing there, nothing left to read
@@ -326,11 +323,7 @@ void IniFile::parse(std::string bytes) const
     clearRecords();
     source_ = std::move(bytes);
     reserveRecords(source_.size());
-    LineScanner scanner;
-    Outliner outliner(*this);
-    scanner.feed(source_, outliner);
-    scanner.finish(outliner);
-    outliner.closeBlock();
+    Outliner(*this).outlineAll(source_);
     whole_ = true;
     loaded_ = true;
 }

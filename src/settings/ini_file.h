@@ -102,7 +102,6 @@ private:
     static constexpr std::uint32_t kFileText = 0;  // source_, while whole_
     static constexpr std::uint32_t kHeaderText = 1;
     static constexpr std::uint32_t kOwnedText = 2;
-    class LineScanner;
     class Outliner;
 
     void refresh() const;

@@ -595,6 +595,22 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
                 lineBreak = "\r\n";
             bytes += lineBreak;
         }
+        // Half the files begin with a comment line that brings a chosen place
+        // of the generated lines to where the store's reading buffer of 16 KiB
+        // ends: mostly between a CR and its LF, or just before a "[".
+        if (round % 2 == 1 && !bytes.empty()) {
+            std::vector<std::size_t> places;
+            for (std::size_t i = 1; i < bytes.size(); ++i)
+                if ((bytes[i - 1] == '\r' && bytes[i] == '\n') || bytes[i] == '[')
+                    places.push_back(i);
+            const std::size_t place = !places.empty() && pick(4) != 0
+                                          ? places[static_cast<std::size_t>(pick(static_cast<int>(places.size())))]
+                                          : static_cast<std::size_t>(pick(static_cast<int>(bytes.size())));
+            Line comment;
+            comment.text = "; " + std::string(16384 - place - 4, 'p');
+            bytes = comment.text + "\r\n" + bytes;
+            lines.insert(lines.begin(), comment);
+        }
         const auto path = folder / ("generated" + std::to_string(round) + ".ini");
         writeBytes(path, bytes);
         SCOPED_TRACE(testing::PrintToString(bytes));
