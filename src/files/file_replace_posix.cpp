@@ -93,32 +93,6 @@ bool processRunning(unsigned long pid)
            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path)
-{
-    struct stat st {};
-    Descriptor file = openRegularFile(path, O_RDONLY, st);
-    if (file.get() < 0)
-        return std::nullopt;
-    // Read straight into the string, sized by the file; a file that grew
-    // meanwhile is read to its end all the same.
-    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throwLastError("read");
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 namespace {
 
 FileIdentity identityOf(const struct stat& st)

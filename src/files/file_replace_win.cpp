@@ -60,26 +60,6 @@ bool processRunning(unsigned long pid)
     return running;
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path)
-{
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (!fs::exists(status))
-        return std::nullopt;
-    if (!fs::is_regular_file(status))
-        throw std::system_error(notARegularFile(), "open");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        throw std::system_error(std::make_error_code(std::errc::io_error), "read");
-    return bytes;
-}
-
 std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
                                                     const std::function<void(std::string_view)>& piece)
 {
