@@ -295,7 +295,17 @@ void IniFile::refresh() const
     loaded_ = readError_.empty();
 }
 
-// Before a change, the whole file is read: the file written is made of it.
+// Before a change, the whole file is read, once: the file written is made of
+// it. A store that holds the whole file as it still is reads nothing.
+void IniFile::refreshWhole() const
+{
+    if (updateDepth_ > 0)
+        return;  // the pending update is ahead of the file
+    if (loaded_ && whole_ && files::identifyFile(path_) == stamp_)
+        return;
+    loadWhole();
+}
+
 void IniFile::loadWhole() const
 {
     std::string bytes;
@@ -564,9 +574,7 @@ void IniFile::EraseSection(std::string_view section)
 
 void IniFile::beginChange()
 {
-    refresh();
-    if (!whole_)
-        loadWhole();
+    refreshWhole();
     if (!readError_.empty())
         throw WriteError(writeErrorMessage(), readError_);
     dirty_ = true;
@@ -626,11 +634,7 @@ void IniFile::writeOut()
 
 IniFile::Update::Update(IniFile& file) : file_(file)
 {
-    if (file_.updateDepth_ == 0) {
-        file_.refresh();
-        if (!file_.whole_)
-            file_.loadWhole();
-    }
+    file_.refreshWhole();
     ++file_.updateDepth_;
 }
 

@@ -105,6 +105,7 @@ private:
     class Outliner;
 
     void refresh() const;
+    void refreshWhole() const;
     void loadWhole() const;
     void parse(std::string bytes) const;
     void clearRecords() const;
