@@ -45,8 +45,9 @@ std::optional<FileIdentity> readRegularFileInPieces(const std::filesystem::path&
 // Length bytes from the offset of the file, provided it is still the file that
 // was read (same identity, size and modification time); nullopt when it is
 // not, or cannot be read.
-std::optional<std::string> readRangeOfSameFile(const std::filesystem::path& path, const FileIdentity& expected,
-                                               std::uint64_t offset, std::size_t length);
+std::optional<std::string> readRangeOfSameFile(const std::filesystem::path& path,
+                                               const FileIdentity& expected, std::uint64_t offset,
+                                               std::size_t length);
 
 // The whole file, or an empty string when it is absent, unreadable or not a
 // regular file.

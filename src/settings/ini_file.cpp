@@ -236,7 +236,7 @@ private:
     }
 
     const IniFile& file_;
-    std::string pending_;             // bytes after the last complete line break
+    std::string pending_;              // bytes after the last complete line break
     std::uint64_t pendingOffset_ = 0;  // where they are in the file
     std::uint64_t cursor_ = 0;         // where the lines after the last header begin
     std::size_t lastBreak_ = 0;        // the line break that ended the bytes outlined so far

@@ -111,7 +111,8 @@ private:
     void clearRecords() const;
     void reserveRecords(std::uintmax_t fileSize) const;
     std::string writeErrorMessage() const;
-    void splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_t length, std::vector<Line>& out) const;
+    void splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_t length,
+                    std::vector<Line>& out) const;
     // Splits the section's block into its lines; false when the file changed
     // since it was read, which has then been read anew, whole, so that section
     // numbers found before no longer hold.
@@ -137,7 +138,7 @@ private:
     mutable std::vector<std::string> owned_;
     mutable std::vector<Line> lines_;
     mutable std::vector<std::uint32_t> headers_;  // indices of the header lines, in file order
-    mutable files::FileIdentity stamp_;         // of the file as last read or written
+    mutable files::FileIdentity stamp_;           // of the file as last read or written
     mutable std::string readError_;
     mutable bool loaded_ = false;
     mutable bool whole_ = false;

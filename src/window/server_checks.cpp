@@ -64,7 +64,8 @@ void ServerChecks::findRows()
     rows_.clear();
     rows_.reserve(names_->size());
     for (std::size_t row = 0; row < names_->size(); ++row)
-        rows_.emplace((*names_)[row], static_cast<int>(row));  // a name listed twice is its first row, as loaded
+        rows_.emplace((*names_)[row],
+                      static_cast<int>(row));  // a name listed twice is its first row, as loaded
 }
 
 void ServerChecks::listChanged()

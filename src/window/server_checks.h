@@ -43,8 +43,8 @@ public:
 
     // The names are the list as the window shows it, kept up to date by the
     // owner, which calls listChanged after each change.
-    ServerChecks(MainWindowView& view, StatusProbes& probes, const ServerNames& names,
-                 AddressOf addressOf, CheckTiming timing);
+    ServerChecks(MainWindowView& view, StatusProbes& probes, const ServerNames& names, AddressOf addressOf,
+                 CheckTiming timing);
     ~ServerChecks();
     ServerChecks(const ServerChecks&) = delete;
     ServerChecks& operator=(const ServerChecks&) = delete;

@@ -149,7 +149,8 @@ int wmain(int argc, wchar_t** argv)
     }
     _setmode(_fileno(stdout), _O_BINARY);
     bool ok = printVersion(argv[1]);
-    HMODULE module = LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
         std::printf("cannot load %s (error %lu)\n", utf8Of(argv[1]).c_str(),
                     static_cast<unsigned long>(GetLastError()));

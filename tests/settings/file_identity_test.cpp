@@ -111,8 +111,8 @@ TEST(FileIdentity, ARangeIsReadOnlyFromTheFileThatWasRead)
         fs::remove_all(file, ec);
         writeBytes(file, content);
         std::string pieces;
-        const auto read =
-            kovrel::files::readRegularFileInPieces(file, [&](std::string_view piece) { pieces.append(piece); });
+        const auto read = kovrel::files::readRegularFileInPieces(
+            file, [&](std::string_view piece) { pieces.append(piece); });
         ASSERT_TRUE(read) << c.name;
         EXPECT_EQ(pieces, content) << c.name;
         c.change();

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <random>
 #include <optional>
+#include <random>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -553,8 +553,8 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
     std::mt19937 random(20261215);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* const kKeys[] = {"Address", "address", "Comments", "k"};
-    const char* const kOthers[] = {"", "; note [not a header]", "stray line", "[no end", "x[y]",
-                                   "  ; [z]", "=no key"};
+    const char* const kOthers[] = {
+        "", "; note [not a header]", "stray line", "[no end", "x[y]", "  ; [z]", "=no key"};
     TempFolder folder;
     for (int round = 0; round < 400; ++round) {
         std::vector<Line> lines;
@@ -603,9 +603,10 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             for (std::size_t i = 1; i < bytes.size(); ++i)
                 if ((bytes[i - 1] == '\r' && bytes[i] == '\n') || bytes[i] == '[')
                     places.push_back(i);
-            const std::size_t place = !places.empty() && pick(4) != 0
-                                          ? places[static_cast<std::size_t>(pick(static_cast<int>(places.size())))]
-                                          : static_cast<std::size_t>(pick(static_cast<int>(bytes.size())));
+            const std::size_t place =
+                !places.empty() && pick(4) != 0
+                    ? places[static_cast<std::size_t>(pick(static_cast<int>(places.size())))]
+                    : static_cast<std::size_t>(pick(static_cast<int>(bytes.size())));
             Line comment;
             comment.text = "; " + std::string(16384 - place - 4, 'p');
             bytes = comment.text + "\r\n" + bytes;
@@ -633,8 +634,10 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
                 currentIsFirst = std::find(seen.begin(), seen.end(), name) == seen.end();
                 seen.push_back(name);
             } else if (!line.key.empty() && current >= 0 && currentIsFirst) {
-                const std::string slot = upper(sections[static_cast<std::size_t>(current)]) + "|" + upper(line.key);
-                if (std::none_of(expected.begin(), expected.end(), [&](const auto& e) { return e.first == slot; }))
+                const std::string slot =
+                    upper(sections[static_cast<std::size_t>(current)]) + "|" + upper(line.key);
+                if (std::none_of(expected.begin(), expected.end(),
+                                 [&](const auto& e) { return e.first == slot; }))
                     expected.emplace_back(slot, line.value);
             }
         }
@@ -643,7 +646,8 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
         EXPECT_EQ(store.ListSections(), sections);
         // Some sections are looked into, in a random order, before the write.
         for (std::size_t i = 0; i < sections.size(); ++i) {
-            const std::string& name = sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
+            const std::string& name =
+                sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
             if (pick(2) == 0)
                 continue;
             for (const char* key : kKeys) {
@@ -659,13 +663,15 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             rewritten += line.text + "\r\n";
         if (!sections.empty() && pick(2) == 0) {
             // Erasing the first section of a name drops its header and its lines.
-            const std::string name = sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
+            const std::string name =
+                sections[static_cast<std::size_t>(pick(static_cast<int>(sections.size())))];
             std::string kept;
             bool dropping = false, done = false;
             for (const auto& line : lines) {
                 if (line.section >= 0 && !done && dropping)
                     dropping = false, done = true;
-                if (line.section >= 0 && !done && upper(sections[static_cast<std::size_t>(line.section)]) == upper(name))
+                if (line.section >= 0 && !done &&
+                    upper(sections[static_cast<std::size_t>(line.section)]) == upper(name))
                     dropping = true;
                 if (!dropping)
                     kept += line.text + "\r\n";
@@ -680,8 +686,9 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             // split from them, and the next write keeps every line again.
             for (const auto& [slot, value] : expected) {
                 if (pick(2) == 0) {
-                    EXPECT_EQ(store.ReadString(slot.substr(0, slot.find('|')), slot.substr(slot.find('|') + 1)),
-                              value);
+                    EXPECT_EQ(
+                        store.ReadString(slot.substr(0, slot.find('|')), slot.substr(slot.find('|') + 1)),
+                        value);
                 }
             }
             store.WriteString("main", "FullInfo", "1");  // no generated section is "main"
