@@ -4,7 +4,10 @@
 #   ./dev.sh test    install what is missing, build, run every test through CTest
 #   ./dev.sh bench   install what is missing, build, run the benchmarks
 #   ./dev.sh package install what is missing, build, make the Debian package in build/
+#   ./dev.sh test-sanitized  the same tests built with AddressSanitizer and UBSan
+#   ./dev.sh test-threads    the standard-library core's tests built with ThreadSanitizer
 #   ./dev.sh test-windows  cross-build the core for Windows and run its tests under Wine
+#   ./dev.sh check   the format check (clang-format) and the static check (clang-tidy) of the core
 #   ./dev.sh package-windows  cross-build kovrel.exe, its zip and its installer in build-windows/
 #   ./dev.sh bench-windows    cross-build, time kovrel.exe's start-up under Wine
 set -euo pipefail
@@ -14,6 +17,10 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-libera
           xvfb xauth x11-utils desktop-file-utils appstream dpkg-dev lintian groff-base)
 
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 xvfb xauth nsis)
+
+threads_packages=(cmake ninja-build g++ libgtest-dev)
+
+check_packages=(cmake ninja-build g++ libgtest-dev clang-format clang-tidy)
 
 install_missing() {
     local wanted=("$@") missing=() package
@@ -54,6 +61,26 @@ test-sanitized)
     install_missing
     build asan
     ctest --preset asan
+    ;;
+test-threads)
+    install_missing "${threads_packages[@]}"
+    build threads
+    ctest --preset threads
+    ;;
+check)
+    install_missing "${check_packages[@]}"
+    # The format of every C++ file, then clang-tidy (.clang-tidy) over the
+    # core's sources, read through the compile commands of the core's build.
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+    [[ -f build-threads/compile_commands.json ]] || cmake --preset threads >/dev/null
+    core='src/(text|files|settings|launch|maintenance|client|probe|command|window)/[^/]*\.cpp$'
+    run-clang-tidy -quiet -p build-threads -j "$(nproc)" "$core" >build-threads/clang-tidy.log 2>&1 \
+        || { grep -v '^[0-9]* warnings generated' build-threads/clang-tidy.log; exit 1; }
+    echo "clang-format and clang-tidy: no findings"
+    ;;
+setup)
+    # Every package that any of the commands above needs, in one go.
+    install_missing "${packages[@]}" "${windows_packages[@]}" "${check_packages[@]}"
     ;;
 test-windows)
     install_missing "${windows_packages[@]}"
@@ -102,7 +129,7 @@ bench-windows)
     exec xvfb-run -a -s '-screen 0 1024x768x24' bench/windows/run.sh build-windows
     ;;
 *)
-    echo "usage: ./dev.sh run | test | test-sanitized | test-windows | bench | package | package-windows | bench-windows" >&2
+    echo "usage: ./dev.sh run | test | test-sanitized | test-threads | test-windows | check | setup | bench | package | package-windows | bench-windows" >&2
     exit 2
     ;;
 esac

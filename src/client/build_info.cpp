@@ -8,7 +8,7 @@ namespace kovrel::client {
 
 namespace {
 
-constexpr std::uint64_t maxBuildInfoBytes = 1024 * 1024;
+constexpr std::uint64_t maxBuildInfoBytes = std::uint64_t{1024} * 1024;
 
 std::vector<std::string_view> splitFields(std::string_view line)
 {

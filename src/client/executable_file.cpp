@@ -134,7 +134,7 @@ std::optional<std::vector<std::byte>> readVersionBlock(const Image& image, std::
 
 bool hasVersionKey(std::span<const std::byte> block)
 {
-    constexpr std::string_view key("VS_VERSION_INFO", 16);
+    constexpr std::string_view key("VS_VERSION_INFO\0", 16);  // the key and its terminating zero
     if (block.size() < versionKeyOffset + key.size() * 2)
         return false;
     for (std::size_t i = 0; i < key.size(); ++i)
@@ -222,7 +222,8 @@ ExecutableFacts readExecutable(ByteSource& bytes)
         directoryCountAt = 108;
     else
         return facts;
-    const std::uint64_t resourceEntryEnd = directoryCountAt + 4 + (resourceDirectoryIndex + 1) * 8;
+    const std::uint64_t resourceEntryEnd =
+        directoryCountAt + 4 + (std::uint64_t{resourceDirectoryIndex} + 1) * 8;
     if (resourceEntryEnd > optionalSize)
         return facts;
     std::vector<std::byte> header(resourceEntryEnd);

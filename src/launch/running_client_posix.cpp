@@ -20,7 +20,7 @@ namespace {
 
 // A command line or an environment longer than this is cut: the game's path
 // comes early in either.
-constexpr std::size_t kMaxProcFile = 256 * 1024;
+constexpr std::size_t kMaxProcFile = std::size_t{256} * 1024;
 
 std::string readProcFile(const std::string& path)
 {

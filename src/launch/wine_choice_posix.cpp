@@ -17,7 +17,7 @@ namespace kovrel::launch {
 namespace {
 
 // Lutris's game files are a few kilobytes; anything far larger is not one.
-constexpr std::size_t kMaxGameFile = 256 * 1024;
+constexpr std::size_t kMaxGameFile = std::size_t{256} * 1024;
 constexpr std::size_t kMaxGameFiles = 4096;
 
 // Up to size bytes from the start of a regular file, read without ever

@@ -10,7 +10,7 @@ namespace kovrel::settings {
 
 fs::path settingsFileFor(const SettingsPlaces& places)
 {
-    const fs::path beside = places.executableFolder / "kovrel.ini";
+    fs::path beside = places.executableFolder / "kovrel.ini";
     std::error_code ec;
     if (fs::exists(fs::symlink_status(beside, ec)))
         return beside;
@@ -30,7 +30,7 @@ SettingsPlaces placesOfThisProcess()
 fs::path defaultSettingsFile()
 {
     const SettingsPlaces places = placesOfThisProcess();
-    const fs::path file = settingsFileFor(places);
+    fs::path file = settingsFileFor(places);
     if (file.parent_path() != places.executableFolder) {
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);

@@ -406,7 +406,7 @@ void MainWindowLogic::clearCommand(ClearCommand command)
     }
 }
 
-void MainWindowLogic::clearGameFolder(const char* confirmation, std::vector<const char*> candidates)
+void MainWindowLogic::clearGameFolder(const char* confirmation, const std::vector<const char*>& candidates)
 {
     if (clearing() || closed_)
         return;
@@ -415,6 +415,7 @@ void MainWindowLogic::clearGameFolder(const char* confirmation, std::vector<cons
         return;
     const std::string gameFolder = launch::gameFolder(settings::GameExecutableInUse(*store_, server_));
     std::vector<fs::path> paths;
+    paths.reserve(candidates.size());
     for (const char* candidate : candidates)
         paths.push_back(text::pathFromText(gameFolder + candidate));
     const auto folder = maintenance::firstPresentFolder(paths);

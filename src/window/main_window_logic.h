@@ -115,7 +115,7 @@ private:
     void StopProbe();
     void showSavedServer(const std::string& name);
     void saveServer(const std::string& name, const settings::TWoWServer& fields);
-    void clearGameFolder(const char* confirmation, std::vector<const char*> candidates);
+    void clearGameFolder(const char* confirmation, const std::vector<const char*>& candidates);
     void clearingEnded(const maintenance::ClearResult& result);
     void runServerChecks();
 
