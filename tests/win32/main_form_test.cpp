@@ -457,8 +457,11 @@ TEST_F(WindowsProgram, StatusFollowsTheServerAndTurnsOfflineWithinOneRepeatWhenI
         EXPECT_TRUE(shown.size() > 3 && shown.ends_with(L" ms")) << shown;
         EXPECT_TRUE(IsWindowVisible(program.control(latency)));
         server.stop();
-        EXPECT_TRUE(
-            program.pumpUntil([&] { return program.text(Status) == L"Offline"; }, std::chrono::seconds(3)));
+        // The next check comes one repeat (300 ms) later; the bound is generous
+        // for a loaded machine yet well below the usual repeat, which would
+        // come only after 15 s.
+        EXPECT_TRUE(program.pumpUntil([&] { return program.text(Status) == L"Offline"; },
+                                      window::MainWindowLogic::kRepeatInterval / 2));
         EXPECT_EQ(program.text(latency), L"");
     }
     WSACleanup();
