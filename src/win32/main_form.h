@@ -86,6 +86,8 @@ public:
     // Shows the window centred on the screen; the list gains the focus, which
     // loads the first server.
     void show();
+    // Tests set the clock the list's search by typing measures its pause on.
+    void setClock(window::TypeAhead::Clock clock) { typeAhead_ = window::TypeAhead(std::move(clock)); }
 
     HWND handle() const { return window_; }
     HWND control(int id) const;

@@ -102,7 +102,7 @@ inline bool makeWineLink(const std::filesystem::path& target, const std::filesys
                 made = true;
                 break;
             }
-            if (WaitForSingleObject(watch, 10000) != WAIT_OBJECT_0 || !FindNextChangeNotification(watch))
+            if (WaitForSingleObject(watch, 30000) != WAIT_OBJECT_0 || !FindNextChangeNotification(watch))
                 break;
         }
     }

@@ -34,13 +34,14 @@ inline void writeRecordingScript(const std::filesystem::path& script, const std:
     std::filesystem::permissions(script, std::filesystem::perms(0755));
 }
 
-// Waits up to ten seconds for a marker file and returns its content ("" if none came).
+// Waits up to thirty seconds, generous for a loaded machine, for a marker file
+// and returns its content ("" if none came).
 inline std::string waitForMarker(const std::filesystem::path& marker)
 {
     // A started program is another process: its marker is polled for, bounded.
     // It is read until it says something, since under Wine a file just renamed
     // into place can read as empty for a moment.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string bytes;
     while ((bytes = std::filesystem::exists(marker) ? readBytes(marker) : std::string()).empty() &&
            std::chrono::steady_clock::now() < deadline)

@@ -244,6 +244,9 @@ TEST_F(WindowsProgram, ListSelectsOnClickAndOnTypingAndBackspaceGoesBackToTheFir
 {
     writeBytes(settings, iniWith("", kTwoServers + "[Sword]\r\naddress=127.0.0.1:4\r\n"));
     Win32Program program(settings);
+    // The search's pause is measured on a clock of the test's, which moves only when told.
+    std::chrono::steady_clock::time_point now{};
+    program.mainForm->setClock([&now] { return now; });
     ASSERT_TRUE(program.show());
     HWND list = program.control(ServerList);
     EXPECT_EQ(program.selected(), 0);
@@ -260,15 +263,29 @@ TEST_F(WindowsProgram, ListSelectsOnClickAndOnTypingAndBackspaceGoesBackToTheFir
     EXPECT_EQ(program.text(wowadresa), L"127.0.0.1:2");
 
     // Typed characters search from the top, letter case ignored.
-    for (const wchar_t c : std::wstring(L"sW"))
+    for (const wchar_t c : std::wstring(L"sW")) {
+        now += std::chrono::milliseconds(100);
         SendMessageW(list, WM_CHAR, c, 0);
+    }
     EXPECT_EQ(program.selected(), 2);
     EXPECT_EQ(program.mainForm->currentServer().name, "Sword");
+    now += std::chrono::milliseconds(100);
     SendMessageW(list, WM_KEYDOWN, VK_BACK, 0);
     EXPECT_EQ(program.selected(), 1) << "the prefix \"s\" finds Second";
+    now += std::chrono::milliseconds(100);
     SendMessageW(list, WM_KEYDOWN, VK_BACK, 0);
     EXPECT_EQ(program.selected(), 0);
     EXPECT_EQ(program.mainForm->currentServer().name, "Test server");
+
+    // A pause longer than the search's starts the prefix anew: "t", then "s"
+    // after the pause finds Second, where "ts" would find nothing.
+    now += std::chrono::milliseconds(100);
+    SendMessageW(list, WM_CHAR, L't', 0);
+    EXPECT_EQ(program.selected(), 0);
+    now += window::TypeAhead::kPause + std::chrono::milliseconds(100);
+    SendMessageW(list, WM_CHAR, L's', 0);
+    EXPECT_EQ(program.selected(), 1);
+    EXPECT_EQ(program.mainForm->currentServer().name, "Second");
 }
 
 TEST_F(WindowsProgram, EnterPressesPlayWhichWritesTheRealmlistStartsTheGameAndCloses)
@@ -440,8 +457,11 @@ TEST_F(WindowsProgram, StatusFollowsTheServerAndTurnsOfflineWithinOneRepeatWhenI
         EXPECT_TRUE(shown.size() > 3 && shown.ends_with(L" ms")) << shown;
         EXPECT_TRUE(IsWindowVisible(program.control(latency)));
         server.stop();
-        EXPECT_TRUE(
-            program.pumpUntil([&] { return program.text(Status) == L"Offline"; }, std::chrono::seconds(3)));
+        // The next check comes one repeat (300 ms) later; the bound is generous
+        // for a loaded machine yet well below the usual repeat, which would
+        // come only after 15 s.
+        EXPECT_TRUE(program.pumpUntil([&] { return program.text(Status) == L"Offline"; },
+                                      window::MainWindowLogic::kRepeatInterval / 2));
         EXPECT_EQ(program.text(latency), L"");
     }
     WSACleanup();

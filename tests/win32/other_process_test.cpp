@@ -21,6 +21,23 @@ using kovrel::testing::writeBytes;
 
 namespace {
 
+// How long the test waits for what it expects of the other program before it
+// fails: generous, for a loaded machine, since it only costs time on failure.
+constexpr std::chrono::seconds kWaitLimit{30};
+constexpr DWORD kWaitLimitMs = 30000;
+
+// Polls until the condition holds or the time is up; whether it held.
+template <typename Condition> bool waitUntil(Condition done)
+{
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 struct Found {
     HWND window;
     RECT place;  // in its parent's client area
@@ -30,9 +47,10 @@ struct Found {
 std::wstring textOf(HWND window)
 {
     wchar_t text[256] = {};
-    // Another process's control: WM_GETTEXT reads the control's own text.
-    SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        2000, nullptr);
+    // Another process's control: WM_GETTEXT reads the control's own text. The
+    // answer is waited for, bounded, even from a program slowed by a loaded machine.
+    SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                        kWaitLimitMs, nullptr);
     return text;
 }
 
@@ -56,18 +74,20 @@ std::map<int, Found> controlsOf(HWND window)
 
 HWND waitForWindow(const wchar_t* className, const wchar_t* title, DWORD process, bool visible)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
+    HWND found = nullptr;
+    waitUntil([&] {
         for (HWND window = FindWindowExW(nullptr, nullptr, className, title); window;
              window = FindWindowExW(nullptr, window, className, title)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == process && (!visible || IsWindowVisible(window)))
-                return window;
+            if (owner == process && (!visible || IsWindowVisible(window))) {
+                found = window;
+                return true;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return nullptr;
+        return false;
+    });
+    return found;
 }
 
 struct Expected {
@@ -88,7 +108,7 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &process));
-    WaitForInputIdle(process.hProcess, 20000);
+    WaitForInputIdle(process.hProcess, kWaitLimitMs);
 
     HWND window = waitForWindow(L"TMainForm", L"Kovrel 1.04", process.dwProcessId, true);
     ASSERT_NE(window, nullptr) << "a visible window titled Kovrel 1.04";
@@ -134,23 +154,24 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     PostMessageW(controls.at(addbtn).window, BM_CLICK, 0, 0);
     HWND dialog = waitForWindow(L"TAddForm", L"Add/Edit server...", process.dwProcessId, true);
     ASSERT_NE(dialog, nullptr);
+    // The dialog is shown before its name box takes the focus: the focus is
+    // waited for there, and what was read last is checked.
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end &&
-           !(GetGUIThreadInfo(process.dwThreadId, &thread) && thread.hwndFocus))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] {
+        return GetGUIThreadInfo(process.dwThreadId, &thread) &&
+               GetDlgCtrlID(thread.hwndFocus) == ServNameEdit && GetParent(thread.hwndFocus) == dialog;
+    });
     EXPECT_EQ(GetDlgCtrlID(thread.hwndFocus), ServNameEdit);
     EXPECT_EQ(GetParent(thread.hwndFocus), dialog);
     EXPECT_FALSE(IsWindowEnabled(window)) << "the dialog is modal";
 
     // Cancelled, then the window closed: the program ends by itself.
     PostMessageW(dialog, WM_CLOSE, 0, 0);
-    const auto enabled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < enabled && !IsWindowEnabled(window))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(window) != FALSE; }))
+        << "the dialog gives the window back";
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, kWaitLimitMs), WAIT_OBJECT_0);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
     EXPECT_EQ(status, 0u);
@@ -200,7 +221,7 @@ TEST(KovrelExe, CommandLineWritesToTheGivenHandlesAndExitsWithItsStatus)
                                    &startup, &process));
         CloseHandle(outFile);
         CloseHandle(errFile);
-        ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(process.hProcess, kWaitLimitMs), WAIT_OBJECT_0);
         DWORD status = 99;
         GetExitCodeProcess(process.hProcess, &status);
         CloseHandle(process.hThread);

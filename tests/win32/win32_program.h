@@ -64,10 +64,14 @@ public:
     }
 };
 
+// How long a test waits for what it expects before it fails: generous, for a
+// loaded machine, since it only costs time when the test fails.
+inline constexpr std::chrono::milliseconds kWaitLimit{30000};
+
 // Handles the thread's messages as the program's loop does, until the
 // condition holds or the time is up; whether it held.
 inline bool pumpMessagesUntil(HWND window, const std::function<bool()>& done,
-                              std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                              std::chrono::milliseconds limit = kWaitLimit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -84,12 +88,6 @@ inline bool pumpMessagesUntil(HWND window, const std::function<bool()>& done,
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-}
-
-inline void pumpFor(HWND window, std::chrono::milliseconds time)
-{
-    pumpMessagesUntil(
-        window, [] { return false; }, time);
 }
 
 class Win32Program {
@@ -134,8 +132,7 @@ public:
     HWND control(int id) const { return mainForm->control(id); }
     std::wstring text(int id) const { return win32::windowText(control(id)); }
     void click(int id) const { SendMessageW(control(id), BM_CLICK, 0, 0); }
-    bool pumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) const
     {
         return pumpMessagesUntil(window(), done, limit);
     }
