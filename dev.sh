@@ -18,7 +18,10 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-libera
 
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 xvfb xauth nsis)
 
-threads_packages=(cmake ninja-build g++ libgtest-dev)
+# The sanitizer builds use Clang: it compiles them in about half the time GCC takes.
+sanitizer_packages=(clang libclang-rt-14-dev)
+
+threads_packages=(cmake ninja-build g++ libgtest-dev "${sanitizer_packages[@]}")
 
 check_packages=(cmake ninja-build g++ libgtest-dev clang-format clang-tidy)
 
@@ -58,7 +61,7 @@ test)
     ctest --preset default
     ;;
 test-sanitized)
-    install_missing
+    install_missing "${packages[@]}" "${sanitizer_packages[@]}"
     build asan
     ctest --preset asan
     ;;
@@ -80,7 +83,7 @@ check)
     ;;
 setup)
     # Every package that any of the commands above needs, in one go.
-    install_missing "${packages[@]}" "${windows_packages[@]}" "${check_packages[@]}"
+    install_missing "${packages[@]}" "${windows_packages[@]}" "${check_packages[@]}" "${sanitizer_packages[@]}"
     ;;
 test-windows)
     install_missing "${windows_packages[@]}"
