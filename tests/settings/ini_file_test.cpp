@@ -643,7 +643,8 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             }
         }
 
-        IniFile store(path);
+        // Its writes are not synced: this test is about the bytes, and makes many.
+        IniFile store(path, kovrel::testing::replaceWithoutSync);
         EXPECT_EQ(store.ListSections(), sections);
         // Some sections are looked into, in a random order, before the write.
         for (std::size_t i = 0; i < sections.size(); ++i) {
