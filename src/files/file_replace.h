@@ -2,6 +2,7 @@
 // file in one step; each platform's calls in a file of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,14 @@ void replaceFileContents(const std::filesystem::path& path, std::string_view byt
 // when nothing is there. Throws std::system_error when it cannot be read, or
 // is not a regular file (its message then "not a regular file").
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
+// The size of the buffer readRegularFileInPieces reads through: every piece it
+// hands over has this size, but the last, which may be shorter.
+#ifdef _WIN32
+inline constexpr std::size_t kReadPieceSize = 64 * 1024;
+#else
+inline constexpr std::size_t kReadPieceSize = 16 * 1024;
+#endif
 
 // The same, reading the file through a small buffer: each piece of its bytes
 // goes to the callback, in order. Returns what the opened file was, or nullopt

@@ -131,7 +131,7 @@ std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
     Descriptor file = openRegularFile(path, O_RDONLY, st);
     if (file.get() < 0)
         return std::nullopt;
-    char buffer[16 * 1024];
+    char buffer[kReadPieceSize];
     std::uint64_t offset = 0;
     for (;;) {
         const std::size_t n = readAt(file.get(), buffer, sizeof buffer, offset);

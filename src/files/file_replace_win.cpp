@@ -73,7 +73,7 @@ std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(kReadPieceSize);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
         piece(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     if (in.bad())

@@ -97,6 +97,7 @@ private:
 
     void serve()
     {
+        system::nameThisThread(kLookupThreadName);
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;

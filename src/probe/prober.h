@@ -55,6 +55,9 @@ struct ProbeSeams {
 
 // At most this many name lookups run at once, for every prober together; more wait their turn.
 inline constexpr int kMaxRunningLookups = 4;
+// The name the threads that run the lookups carry on Linux. Each ends after a
+// second without work.
+inline constexpr const char* kLookupThreadName = "kovrel lookup";
 
 struct ProbeState;
 

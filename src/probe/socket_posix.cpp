@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -204,6 +205,15 @@ std::optional<Address> numericAddress(std::string_view text)
     if (found.empty())
         return std::nullopt;
     return found.front();
+}
+
+void nameThisThread(const char* name)
+{
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
 }
 
 }  // namespace kovrel::probe::system

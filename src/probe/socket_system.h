@@ -50,4 +50,8 @@ std::vector<Address> lookUpName(const std::string& host);
 // The address an IP literal writes, without asking a name server.
 std::optional<Address> numericAddress(std::string_view text);
 
+// Gives the calling thread a name that the system's tools show (at most 15
+// characters); does nothing where threads have no such name.
+void nameThisThread(const char* name);
+
 }  // namespace kovrel::probe::system

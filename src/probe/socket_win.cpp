@@ -204,4 +204,9 @@ std::optional<Address> numericAddress(std::string_view text)
     return found.front();
 }
 
+void nameThisThread(const char*)
+{
+    // Only the Linux build names its threads.
+}
+
 }  // namespace kovrel::probe::system

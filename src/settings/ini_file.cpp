@@ -242,7 +242,7 @@ private:
     std::size_t lastBreak_ = 0;        // the line break that ended the bytes outlined so far
 };
 
-IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
+IniFile::IniFile(fs::path path, ReplaceFile replace) : path_(std::move(path)), replace_(std::move(replace)) {}
 
 void IniFile::clearRecords() const
 {
@@ -619,7 +619,7 @@ void IniFile::writeOut()
 {
     std::string bytes = render();
     try {
-        files::replaceFileContents(path_, bytes);
+        replace_(path_, bytes);
     } catch (const std::system_error& error) {
         // The file keeps its previous content, and so does the store.
         dirty_ = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,8 +41,13 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 
 class IniFile {
 public:
-    // Binds the store to the file; the file need not exist.
-    explicit IniFile(std::filesystem::path path);
+    // How a write puts the file's new content in place; throws
+    // std::system_error and leaves the old content when it fails.
+    using ReplaceFile = std::function<void(const std::filesystem::path& path, std::string_view bytes)>;
+
+    // Binds the store to the file; the file need not exist. Writes replace it
+    // with files::replaceFileContents, durably, unless a test passes another way.
+    explicit IniFile(std::filesystem::path path, ReplaceFile replace = files::replaceFileContents);
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -133,6 +139,7 @@ private:
     std::string render() const;
 
     std::filesystem::path path_;
+    ReplaceFile replace_;
     mutable std::string source_;      // the whole file, while whole_
     mutable std::string headerText_;  // the header lines' text
     mutable std::vector<std::string> owned_;

@@ -8,7 +8,10 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -19,10 +22,13 @@ using namespace kovrel::probe;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A settings file listing the given servers by address, named S0, S1, ...
-void writeServers(const TempFolder& folder, const std::vector<std::string>& addresses)
+void writeServers(const TempFolder& folder, const std::vector<std::string>& addresses,
+                  bool checkEveryServer = false)
 {
-    std::string bytes = "[main]\r\nwowpath=\r\n";
+    std::string bytes = checkEveryServer ? "[main]\r\nCheckAll=1\r\nwowpath=\r\n" : "[main]\r\nwowpath=\r\n";
     for (std::size_t i = 0; i < addresses.size(); ++i)
         bytes += "[S" + std::to_string(i) + "]\r\nAddress=" + addresses[i] + "\r\n";
     writeBytes(folder / "kovrel.ini", bytes);
@@ -43,7 +49,100 @@ int threadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The threads that run name lookups, idle ones included.
+int lookupThreadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == kLookupThreadName)
+            ++count;
+    }
+    return count;
+}
+
 constexpr int kLongTimeout = 120000;  // longer than any test waits: what shows did not come from the timeout
+
+// Where a fake seam holds the probes that reach it until the test opens it.
+// Shared with the seams, which may outlive a test's scope: a lookup runs on a
+// thread of its own.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // How many have reached the gate so far.
+    int arrived() const
+    {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    int arrived_ = 0;
+};
+
+// A lookup that waits at the gate, then finds nothing.
+HostResolver resolverHeldAt(const std::shared_ptr<Gate>& gate)
+{
+    return [gate](const std::string&) -> std::vector<Address> {
+        gate->pass();
+        return {};
+    };
+}
+
+// When the probes reached their connect, as a connect guard that lets every
+// one through sees it.
+class ConnectTimes {
+public:
+    ConnectGuard guard() const
+    {
+        return [times = times_](const Address&) {
+            std::lock_guard lock(times->mutex);
+            times->at.push_back(Clock::now());
+            return true;
+        };
+    }
+    int count() const
+    {
+        std::lock_guard lock(times_->mutex);
+        return int(times_->at.size());
+    }
+    // True once a probe that reached its connect at `since` or later has been
+    // followed by another. While only the selected server is probed, the
+    // window has then shown that probe's result: it repeats a probe only once
+    // the last one has answered.
+    bool followedAfter(Clock::time_point since) const
+    {
+        std::lock_guard lock(times_->mutex);
+        const auto& at = times_->at;
+        const auto first =
+            std::find_if(at.begin(), at.end(), [&](Clock::time_point t) { return t >= since; });
+        return first != at.end() && std::next(first) != at.end();
+    }
+
+private:
+    struct Times {
+        std::mutex mutex;
+        std::vector<Clock::time_point> at;
+    };
+    std::shared_ptr<Times> times_ = std::make_shared<Times>();
+};
 
 // What a screen reader hears of a row of the server list: its name and its description.
 std::pair<QString, QString> heardOfRow(ProgramUnderTest& program, int row)
@@ -151,7 +250,9 @@ private slots:
         QCOMPARE(program.status()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
         QVERIFY(accepting.hasPendingConnections() || accepting.waitForNewConnection(1000));
         QTcpSocket* seen = accepting.nextPendingConnection();
-        QVERIFY(seen->bytesAvailable() == 0 && !seen->waitForReadyRead(200));  // nothing is sent
+        // The probe closes the connection at once, having sent nothing.
+        QTRY_COMPARE(seen->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(seen->bytesAvailable(), 0);
 
         select(program, 1);
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
@@ -197,15 +298,24 @@ private slots:
         writeServers(folder, addresses);
         const kovrel::window::CheckTiming quick{std::chrono::milliseconds(300),
                                                 std::chrono::milliseconds(5000)};
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {}, {}, std::chrono::milliseconds(300),
-                                 quick);
+        // The selected server's probe repeats every 100 ms, and marks the time
+        // while nothing else is probed.
+        ConnectTimes connects;
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, connects.guard()}, {},
+                                 std::chrono::milliseconds(100), quick);
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
-        QTest::qWait(400);  // longer than a check's interval: off, nothing is checked
+        // Off, nothing is checked, also once a check's interval has passed: by
+        // the time a repeat begun after it has shown its result.
+        const auto checkWouldBeDue = Clock::now() + quick.interval;
+        QTRY_VERIFY(connects.followedAfter(checkWouldBeDue));
         for (int row = 0; row < 5; ++row) {
             QCOMPARE(heardOfRow(program, row), std::make_pair(QStringLiteral("S%1").arg(row), QString()));
             QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
         }
+        for (int row = 1; row < 5; ++row)
+            QVERIFY2(!listeners[row]->hasPendingConnections() && !listeners[row]->waitForNewConnection(0),
+                     qPrintable(QString::number(row)));
 
         triggerCheckEveryServer(program);
         QVERIFY(readBytes(folder / "kovrel.ini").find("CheckAll=1\r\n") != std::string::npos);
@@ -235,7 +345,10 @@ private slots:
         // Turned off: the marks go and stay gone.
         triggerCheckEveryServer(program);
         QVERIFY(readBytes(folder / "kovrel.ini").find("CheckAll=0\r\n") != std::string::npos);
-        QTest::qWait(400);
+        // Also past the time of the next check: by then a repeat of the
+        // selected server's probe begun after it has shown its result.
+        const auto nextCheckWouldBeDue = Clock::now() + quick.interval;
+        QTRY_VERIFY(connects.followedAfter(nextCheckWouldBeDue));
         for (int row = 0; row < 5; ++row) {
             QCOMPARE(heardOfRow(program, row).second, QString());
             QCOMPARE(pixelsOfRow(program, row, QColor(0, 128, 0)), 0);
@@ -264,17 +377,14 @@ private slots:
         QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         constexpr int kServers = 12;
         TempFolder folder;
-        writeServers(folder, std::vector<std::string>(kServers, loopback(accepting.serverPort())));
-        {
-            std::string bytes = readBytes(folder / "kovrel.ini");
-            bytes.insert(bytes.find("\r\n") + 2, "CheckAll=1\r\n");
-            writeBytes(folder / "kovrel.ini", bytes);
-        }
+        writeServers(folder, std::vector<std::string>(kServers, loopback(accepting.serverPort())), true);
         ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, slow});
         QVERIFY(program.show());
         for (int row = 0; row < kServers; ++row)
             QTRY_VERIFY(heardOfRow(program, row).second.startsWith(QStringLiteral("Online, ")));
         int accepted = 0;
+        // Every connect the checks made is in by now; the last 300 ms wait only
+        // shows that no further one comes.
         while (accepting.hasPendingConnections() || accepting.waitForNewConnection(300)) {
             delete accepting.nextPendingConnection();
             ++accepted;
@@ -314,14 +424,20 @@ private slots:
     void addressesThatCannotBeProbedStayConnecting()
     {
         QFETCH(QString, address);
+        // Every server is checked; the other one's name is never answered.
+        auto lookups = std::make_shared<Gate>();
         TempFolder folder;
-        writeServers(folder, {address.toStdString()});
+        writeServers(folder, {address.toStdString(), "slow.test"}, true);
         ScriptedDialogs dialogs;
-        ProgramUnderTest program(folder / "kovrel.ini", 200);
+        ProgramUnderTest program(folder / "kovrel.ini", 100, {resolverHeldAt(lookups), {}});
+        const auto answerAtEnd = qScopeGuard([lookups] { lookups->open(); });
         QVERIFY(program.show());
         QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
-        QTest::qWait(600);  // past the timeout: nothing more shows
+        // Begun after the selected server's probe, the check of the other one
+        // ends at the timeout: by then any result of the first would have come.
+        QTRY_COMPARE(heardOfRow(program, 1).second, QStringLiteral("Offline: timed out"));
         QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QCOMPARE(heardOfRow(program, 0).second, QString());
         QVERIFY(dialogs.messages.empty());
     }
 
@@ -386,35 +502,42 @@ private slots:
 
     void aBurstOfSelectionsRunsFewLookups()
     {
-        // A slow name server: every lookup takes 300 ms.
-        std::mutex mutex;
-        int running = 0;
-        int mostRunning = 0;
-        int asked = 0;
-        const HostResolver resolver([&](const std::string&) -> std::vector<Address> {
+        // A slow name server: no lookup is answered until the selections are over.
+        struct Lookups {
+            std::mutex mutex;
+            int running = 0;
+            int mostRunning = 0;
+            int asked = 0;
+            Gate answers;
+        };
+        auto lookups = std::make_shared<Lookups>();
+        const HostResolver resolver([lookups](const std::string&) -> std::vector<Address> {
             {
-                std::lock_guard lock(mutex);
-                ++asked;
-                mostRunning = std::max(mostRunning, ++running);
+                std::lock_guard lock(lookups->mutex);
+                ++lookups->asked;
+                lookups->mostRunning = std::max(lookups->mostRunning, ++lookups->running);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            std::lock_guard lock(mutex);
-            --running;
+            lookups->answers.pass();
+            std::lock_guard lock(lookups->mutex);
+            --lookups->running;
             return {};
         });
         TempFolder folder;
         writeServers(folder, {"one.test", "two.test"});
         ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {resolver, {}});
+        const auto answerAtEnd = qScopeGuard([lookups] { lookups->answers.open(); });
         QVERIFY(program.show());
         const int threadsBefore = threadCount();
         for (int i = 0; i < 400; ++i)
             QTest::keyClick(program.list(), i % 2 ? Qt::Key_Up : Qt::Key_Down);
+        lookups->answers.open();
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Offline"));
         {
-            std::lock_guard lock(mutex);
-            QVERIFY2(mostRunning <= kMaxRunningLookups, qPrintable(QString::number(mostRunning)));
+            std::lock_guard lock(lookups->mutex);
+            QVERIFY2(lookups->mostRunning <= kMaxRunningLookups,
+                     qPrintable(QString::number(lookups->mostRunning)));
             // Lookups of probes that ended before their turn came were dropped.
-            QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
+            QVERIFY2(lookups->asked < 50, qPrintable(QString::number(lookups->asked)));
         }
         QTRY_VERIFY(threadCount() <= threadsBefore + kMaxRunningLookups);
     }
@@ -423,18 +546,30 @@ private slots:
     {
         QTcpServer accepting;
         QVERIFY(accepting.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        auto unanswering = std::make_unique<UnansweringServer>();
+        // The first probe is held at its connect, to a port that refuses.
+        auto held = std::make_shared<Gate>();
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        const ConnectGuard holdTheFirst([held, first](const Address&) {
+            if (first->exchange(false))
+                held->pass();
+            return true;
+        });
         TempFolder folder;
-        writeServers(folder, {loopback(unanswering->port()), loopback(accepting.serverPort())});
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        writeServers(folder, {loopback(refusedPort()), loopback(accepting.serverPort())});
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, holdTheFirst});
+        const auto letGoAtEnd = qScopeGuard([held] { held->open(); });
         QVERIFY(program.show());
         QCOMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
+        QTRY_COMPARE(held->arrived(), 1);
 
         select(program, 1);
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Online"));
-        // The first probe's connection now fails; a live first probe would show "Offline".
-        unanswering.reset();
-        QTest::qWait(300);
+        // The first probe goes on; a live first probe would be refused at once and show "Offline".
+        held->open();
+        // Checks begun now reach the same port: once one has shown it refused,
+        // any result of the first probe would have come.
+        triggerCheckEveryServer(program);
+        QTRY_COMPARE(heardOfRow(program, 0).second, QStringLiteral("Offline: refused"));
         QCOMPARE(program.status()->text(), QStringLiteral("Online"));
     }
 
@@ -445,10 +580,12 @@ private slots:
         UnansweringServer unanswering;
         TempFolder folder;
         writeServers(folder, {loopback(unanswering.port()), loopback(accepting.serverPort())});
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout);
+        ConnectTimes connects;
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, connects.guard()});
         QVERIFY(program.show());
         QTRY_COMPARE(program.status()->text(), QStringLiteral("Connecting - N/A"));
-        QTest::qWait(100);
+        // The first probe is at its connect, where it stays: the server does not answer.
+        QTRY_COMPARE(connects.count(), 1);
         const int threadsBefore = threadCount();
         for (int i = 0; i < 100; ++i)
             QTest::keyClick(program.list(), i % 2 ? Qt::Key_Up : Qt::Key_Down);
@@ -468,21 +605,23 @@ private slots:
     {
         QFETCH(bool, lookup);
         // A lookup that never answers until the test ends.
-        auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-        auto released = std::make_shared<bool>(false);
-        const HostResolver resolver([gate, released](const std::string&) -> std::vector<Address> {
-            std::unique_lock lock(gate->first);
-            gate->second.wait(lock, [&] { return *released; });
-            return {};
-        });
+        auto lookups = std::make_shared<Gate>();
+        const auto answerAtEnd = qScopeGuard([lookups] { lookups->open(); });
+        ConnectTimes connects;
         UnansweringServer unanswering;
         TempFolder folder;
         writeServers(folder, {lookup ? std::string("slow.test") : loopback(unanswering.port())});
+        // Lookup threads of earlier tests end a second after their last lookup; none is counted.
+        QTRY_COMPARE(lookupThreadCount(), 0);
         const int threadsBefore = threadCount();
-        auto program =
-            std::make_unique<ProgramUnderTest>(folder / "kovrel.ini", kLongTimeout, ProbeSeams{resolver, {}});
+        auto program = std::make_unique<ProgramUnderTest>(
+            folder / "kovrel.ini", kLongTimeout, ProbeSeams{resolverHeldAt(lookups), connects.guard()});
         QVERIFY(program->show());
-        QTest::qWait(100);
+        // The probe is under way: at its lookup, or at its connect to a server that does not answer.
+        if (lookup)
+            QTRY_COMPARE(lookups->arrived(), 1);
+        else
+            QTRY_COMPARE(connects.count(), 1);
         QElapsedTimer closing;
         closing.start();
         program.reset();
@@ -491,11 +630,7 @@ private slots:
         // system lookup gives up after 5 s or more).
         QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
         QTRY_COMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
-        {
-            std::lock_guard lock(gate->first);
-            *released = true;
-        }
-        gate->second.notify_all();
+        lookups->open();
         QTRY_COMPARE(threadCount(), threadsBefore);
     }
 };

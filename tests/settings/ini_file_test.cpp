@@ -596,8 +596,9 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             bytes += lineBreak;
         }
         // Half the files begin with a comment line that brings a chosen place
-        // of the generated lines to where the store's reading buffer of 16 KiB
-        // ends: mostly between a CR and its LF, or just before a "[".
+        // of the generated lines to where the store's reading buffer ends (its
+        // size differs between systems): mostly between a CR and its LF, or
+        // just before a "[".
         if (round % 2 == 1 && !bytes.empty()) {
             std::vector<std::size_t> places;
             for (std::size_t i = 1; i < bytes.size(); ++i)
@@ -608,7 +609,7 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
                     ? places[static_cast<std::size_t>(pick(static_cast<int>(places.size())))]
                     : static_cast<std::size_t>(pick(static_cast<int>(bytes.size())));
             Line comment;
-            comment.text = "; " + std::string(16384 - place - 4, 'p');
+            comment.text = "; " + std::string(kovrel::files::kReadPieceSize - place - 4, 'p');
             bytes = comment.text + "\r\n" + bytes;
             lines.insert(lines.begin(), comment);
         }
@@ -642,7 +643,8 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             }
         }
 
-        IniFile store(path);
+        // Its writes are not synced: this test is about the bytes, and makes many.
+        IniFile store(path, kovrel::testing::replaceWithoutSync);
         EXPECT_EQ(store.ListSections(), sections);
         // Some sections are looked into, in a random order, before the write.
         for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kovrel::testing {
 
@@ -54,6 +55,21 @@ inline void writeBytes(const std::filesystem::path& path, std::string_view bytes
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Puts new content in place as the settings store's own replacement does, a
+// temporary file renamed over the old one, but syncs nothing to the disk: for
+// tests that write many files and do not test what survives a crash.
+inline void replaceWithoutSync(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::filesystem::path temp = path;
+    temp += ".unsynced";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::system_error(std::make_error_code(std::errc::io_error), "write");
+    std::filesystem::rename(temp, path);
 }
 
 inline std::string readBytes(const std::filesystem::path& path)
