@@ -626,9 +626,9 @@ private slots:
         closing.start();
         program.reset();
         // Closing does not wait for the probe's timeout (how fast it is, bench/ measures).
-        // Nothing is waited out: not the probe's timeout, not a name server (a
-        // system lookup gives up after 5 s or more).
-        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+        // Nothing is waited out: not the probe's two-minute timeout, not the held
+        // lookup, which never ends by itself. The bound leaves room for a loaded machine.
+        QVERIFY2(closing.elapsed() < 30000, qPrintable(QString::number(closing.elapsed())));
         QTRY_COMPARE(threadCount(), threadsBefore + (lookup ? 1 : 0));  // only the abandoned lookup waits
         lookups->open();
         QTRY_COMPARE(threadCount(), threadsBefore);

@@ -552,7 +552,8 @@ TEST_P(HeldProbes, EndAtTheTimeoutAsTimedOut)
 
 TEST_P(HeldProbes, StopEndsTheProbeAtOnceAndNothingIsDeliveredAfterwards)
 {
-    const auto timeout = 5000ms;
+    // Long enough that half of it is a bound no loaded machine reaches by chance.
+    const auto timeout = 60s;
     std::uint64_t stopped = 0;
     std::uint64_t later = 0;
     {
@@ -572,7 +573,7 @@ TEST_P(HeldProbes, StopEndsTheProbeAtOnceAndNothingIsDeliveredAfterwards)
 
 TEST_P(HeldProbes, TheDestructorEndsProbesInFlightAtOnce)
 {
-    const auto timeout = 5000ms;
+    const auto timeout = 60s;
     std::vector<std::uint64_t> ids;
     auto prober = std::make_unique<Prober>(results_.deliver(), timeout, seams());
     for (int i = 0; i < 3; ++i)
