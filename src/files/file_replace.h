@@ -40,9 +40,9 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 // The size of the buffer readRegularFileInPieces reads through: every piece it
 // hands over has this size, but the last, which may be shorter.
 #ifdef _WIN32
-inline constexpr std::size_t kReadPieceSize = 64 * 1024;
+inline constexpr std::size_t kReadPieceSize = std::size_t{64} * 1024;
 #else
-inline constexpr std::size_t kReadPieceSize = 16 * 1024;
+inline constexpr std::size_t kReadPieceSize = std::size_t{16} * 1024;
 #endif
 
 // The same, reading the file through a small buffer: each piece of its bytes
