@@ -38,7 +38,9 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        // Fill the accept queue until a connect no longer completes.
+        // Fill the accept queue until a connect no longer completes. A loopback
+        // connect with room in the queue completes within the connect call
+        // itself, so the 200 ms only show that nothing more happens.
         for (int i = 0; i < 16; ++i) {
             const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
