@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -50,6 +52,14 @@ int main()
     (void)ListServerNames(store);
     TWoWServer server;
     const double load = medianMicros(kRuns, [&] { LoadServer(store, "Server 5000", server); });
+    const std::vector<std::string> names = ListServerNames(store);
+    std::size_t found = 0;
+    const double every = medianMicros(5, [&] {
+        for (const auto& name : names)
+            found += store.ReadString(name, "Address").empty() ? 0 : 1;
+    });
+    if (found != 5 * names.size())
+        std::abort();
     const double save =
         medianMicros(kRuns, [&] { SaveServer(store, "Server 5000", "127.0.0.1:3724", "edited", "", ""); });
     const double erase = medianMicros(
@@ -61,6 +71,7 @@ int main()
     printTimeRow("open and list the servers", list, "read + write the file", readWrite);
     printTimeRow("load one server", load, "read + write the file", readWrite);
     printTimeRow("save one server", save, "read + write the file", readWrite);
+    printTimeRow("every server's address, one by one", every, "read + write the file", readWrite);
     printTimeRow("erase one server", erase, "read + write the file", readWrite);
     printTimeRow("save one server", save, "synced replace of the file", durable);
     fs::remove_all(folder);

@@ -1,5 +1,6 @@
 #include "file_replace.h"
 
+#include "file_lock.h"
 #include "file_replace_internal.h"
 
 #include <atomic>
@@ -23,7 +24,19 @@ public:
     std::string message(int) const override { return "not a regular file"; }
 };
 
+class LockCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "change lock"; }
+    std::string message(int) const override { return "another Kovrel is changing this file"; }
+};
+
 }  // namespace
+
+std::error_code lockHeldElsewhere()
+{
+    static const LockCategory category;
+    return {1, category};
+}
 
 std::error_code notARegularFile()
 {

@@ -101,6 +101,7 @@ FileIdentity identityOf(const struct stat& st)
     id.exists = true;
     id.size = static_cast<std::uintmax_t>(st.st_size);
     id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     return id;
 }
@@ -141,23 +142,6 @@ std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
         offset += n;
     }
     return identityOf(st);
-}
-
-std::optional<std::string> readRangeOfSameFile(const fs::path& path, const FileIdentity& expected,
-                                               std::uint64_t offset, std::size_t length)
-{
-    try {
-        struct stat st {};
-        Descriptor file = openRegularFile(path, O_RDONLY, st);
-        if (file.get() < 0 || identityOf(st) != expected || offset + length > expected.size)
-            return std::nullopt;
-        std::string bytes(length, '\0');
-        if (readAt(file.get(), bytes.data(), length, offset) != length)
-            return std::nullopt;
-        return bytes;
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
 }
 
 FileIdentity identifyFile(const fs::path& path)
@@ -253,14 +237,52 @@ void checkWritable(const fs::path& path)
         throwLastError("open");
 }
 
+namespace {
+
+void writeAllAt(int fd, std::string_view bytes)
+{
+    std::uint64_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + offset, bytes.size() - offset, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwLastError("write");
+        }
+        offset += static_cast<std::uint64_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        throwLastError("write");
+}
+
+}  // namespace
+
 void writeFileInPlace(const fs::path& path, std::string_view bytes)
 {
-    // Checked before anything is truncated.
+    // Checked before anything is written.
     struct stat st {};
     Descriptor file = openRegularFile(path, O_WRONLY | O_CREAT, st);
-    if (::ftruncate(file.get(), 0) != 0)
-        throwLastError("truncate");
-    writeAll(file.get(), bytes);
+    // The new bytes go over the old ones from the start, and what is left of
+    // the old ones is cut off after them: nothing is truncated first. When the
+    // write fails (a full disk, a size limit), the old bytes, kept here, are
+    // put back over the part that was written.
+    std::string old;
+    try {
+        old = readRegularFile(path).value_or(std::string());
+    } catch (const std::system_error&) {
+        old.clear();  // a file that cannot be read: nothing to put back
+    }
+    try {
+        writeAllAt(file.get(), bytes);
+    } catch (const std::system_error&) {
+        try {
+            writeAllAt(file.get(), old);
+        } catch (const std::system_error&) {
+            // The first reason is the one the player sees.
+        }
+        throw;
+    }
     if (::close(file.release()) != 0)
         throwLastError("close");
 }

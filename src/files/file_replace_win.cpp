@@ -81,23 +81,6 @@ std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
     return identity;
 }
 
-std::optional<std::string> readRangeOfSameFile(const fs::path& path, const FileIdentity& expected,
-                                               std::uint64_t offset, std::size_t length)
-{
-    if (identifyFile(path) != expected || offset + length > expected.size)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(length, '\0');
-    if (!in.seekg(static_cast<std::streamoff>(offset)) ||
-        !in.read(bytes.data(), static_cast<std::streamsize>(length)))
-        return std::nullopt;
-    in.close();
-    // Changed while it was read: what was read may mix two contents.
-    if (identifyFile(path) != expected)
-        return std::nullopt;
-    return bytes;
-}
-
 // By file id on a handle that follows links: a file replaced by another with
 // the same size and time is still told apart.
 FileIdentity identifyFile(const fs::path& path)
@@ -108,7 +91,9 @@ FileIdentity identifyFile(const fs::path& path)
     if (file == INVALID_HANDLE_VALUE)
         return {};
     BY_HANDLE_FILE_INFORMATION data{};
+    FILE_BASIC_INFO basic{};
     const bool known = GetFileInformationByHandle(file, &data);
+    const bool changeKnown = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
     CloseHandle(file);
     if (!known)
         return {};
@@ -121,6 +106,8 @@ FileIdentity identifyFile(const fs::path& path)
         static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                   data.ftLastWriteTime.dwLowDateTime);
     id.mtimeNs = (ticks - kTicksBefore1970) * 100;
+    if (changeKnown)
+        id.ctimeNs = (basic.ChangeTime.QuadPart - kTicksBefore1970) * 100;
     id.inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
     return id;
 }
@@ -261,7 +248,16 @@ void writeFileInPlace(const fs::path& path, std::string_view bytes)
     const auto status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
         throw std::system_error(notARegularFile(), "open");
-    // OPEN_ALWAYS, then truncation: CREATE_ALWAYS refuses a hidden or system file.
+    // The new bytes go over the old ones from the start, and what is left of
+    // the old ones is cut off after them. When the write fails (a full disk),
+    // the old bytes, kept here, are put back over the part that was written.
+    std::string old;
+    try {
+        old = readRegularFile(path).value_or(std::string());
+    } catch (const std::system_error&) {
+        old.clear();  // a file that cannot be read: nothing to put back
+    }
+    // OPEN_ALWAYS: CREATE_ALWAYS refuses a hidden or system file.
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -280,10 +276,17 @@ void writeFileInPlace(const fs::path& path, std::string_view bytes)
         CloseHandle(file);
         throw std::system_error(notARegularFile(), "open");
     }
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size() && SetEndOfFile(file);
+    const auto writeAll = [file](std::string_view content) {
+        LARGE_INTEGER start{};
+        DWORD written = 0;
+        return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+               WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+               written == content.size() && SetEndOfFile(file);
+    };
+    const bool ok = writeAll(bytes);
     error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!ok)
+        writeAll(old);
     CloseHandle(file);
     if (!ok)
         throw std::system_error(static_cast<int>(error), std::system_category(), "write");

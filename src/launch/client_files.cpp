@@ -50,11 +50,11 @@ std::size_t skipBlanks(std::string_view line, std::size_t pos)
 }
 
 // Where the value of a "SET <name> <value>" line begins (name in any letter
-// case); npos for any other line.
-std::size_t variableValue(std::string_view line, std::string_view name)
+// case); npos for any other line. A byte-order mark before the file's first
+// line (first) belongs to no word; anywhere else it is part of the line.
+std::size_t variableValue(std::string_view line, std::string_view name, bool first)
 {
-    // A byte-order mark before the file's first line belongs to no word.
-    const std::size_t start = line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t start = first && line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     std::size_t pos = skipWord(line, skipBlanks(line, start), "set");
     if (pos == std::string_view::npos || pos == line.size() || !isBlank(line[pos]))
         return std::string_view::npos;
@@ -70,7 +70,7 @@ bool holdsVariable(std::string_view config, std::string_view name)
     while (pos < config.size()) {
         const std::size_t newline = config.find('\n', pos);
         const std::size_t end = newline == std::string_view::npos ? config.size() : newline;
-        if (variableValue(config.substr(pos, end - pos), name) != std::string_view::npos)
+        if (variableValue(config.substr(pos, end - pos), name, pos == 0) != std::string_view::npos)
             return true;
         pos = end + 1;
     }
@@ -108,7 +108,7 @@ std::string withVariableSet(std::string_view config, std::string_view name, std:
         // The line without its end: "\n", or "\r\n".
         const std::size_t contentEnd = end > pos && config[end - 1] == '\r' ? end - 1 : end;
         const std::string_view line = config.substr(pos, contentEnd - pos);
-        const std::size_t at = variableValue(line, name);
+        const std::size_t at = variableValue(line, name, pos == 0);
         if (at == std::string_view::npos) {
             out.append(line);
         } else {

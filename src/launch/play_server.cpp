@@ -1,6 +1,7 @@
 #include "play_server.h"
 
 #include "client_files.h"
+#include "files/file_replace.h"
 #include "program_start.h"
 #include "realmlist.h"
 #include "running_client.h"
@@ -29,6 +30,8 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         outcome.result = PlayResult::GameMissing;
         return outcome;
     }
+    // What a play killed while it replaced Config.wtf left behind.
+    files::removeLeftoverTemporaryFiles(game.parent_path() / "WTF" / "Config.wtf");
     if (!allowRunningClient && clientRunning(game)) {
         outcome.result = PlayResult::ClientRunning;
         return outcome;

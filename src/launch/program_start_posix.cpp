@@ -60,8 +60,11 @@ std::optional<fs::path> findOnPath(const std::string& name)
         const auto colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
         folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-        const fs::path candidate = fs::path(folder.empty() ? "." : std::string(folder)) / name;
-        if (isExecutableFile(candidate))
+        // Only absolute folders: a relative one (or an empty entry, the
+        // current folder) would name another file once the game starts in
+        // its own folder, such as a "wine" planted beside the game.
+        const fs::path candidate = fs::path(std::string(folder)) / name;
+        if (candidate.is_absolute() && isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -107,6 +110,43 @@ struct WineChoice {
     std::optional<fs::path> wine;
     std::string refusal;
 };
+
+bool ownedByUserOrRoot(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// Why a program Kovrel starts on the player's behalf (a Wine, umu-run) is not
+// to be run: a file that another user owns or that others may change, or in
+// a folder where others may put another file in its place (unless only each
+// file's owner may, as in /tmp); empty when it may run.
+std::string untrustedProgram(const fs::path& program)
+{
+    std::error_code ec;
+    const fs::path file = fs::canonical(program, ec);
+    struct stat st {};
+    if (ec || !file.is_absolute() || ::stat(file.c_str(), &st) != 0)
+        return program.string() + " cannot be found";
+    if (!ownedByUserOrRoot(st))
+        return program.string() + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "other users can change " + program.string();
+    struct stat folder {};
+    if (::stat(file.parent_path().c_str(), &folder) != 0 || !ownedByUserOrRoot(folder) ||
+        ((folder.st_mode & (S_IWGRP | S_IWOTH)) && !(folder.st_mode & S_ISVTX)))
+        return "other users can put another program in place of " + program.string();
+    return {};
+}
+
+// The chosen Wine, unless it is not to be run.
+WineChoice trusted(WineChoice choice)
+{
+    if (choice.wine) {
+        if (const std::string reason = untrustedProgram(*choice.wine); !reason.empty())
+            return {std::nullopt, "Wine is not started: " + reason};
+    }
+    return choice;
+}
 
 // The player's choice first (the setting, then WINE), then what the game's
 // own installation says (its Lutris runner), then the system's Wine.
@@ -206,6 +246,11 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
                 "umu-launcher to start it, or start it from Steam.";
             return plan;
         }
+        if (const std::string reason = untrustedProgram(*umu); !reason.empty()) {
+            plan.environment.clear();
+            plan.refusal = "umu-run is not started: " + reason;
+            return plan;
+        }
         plan.command = {umu->string()};
         plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
         if (!std::getenv("GAMEID"))
@@ -213,7 +258,7 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
         return plan;
     }
 
-    const WineChoice wine = chooseWine(plan.file, options);
+    const WineChoice wine = trusted(chooseWine(plan.file, options));
     if (!wine.wine) {
         plan.environment.clear();
         plan.refusal = wine.refusal;

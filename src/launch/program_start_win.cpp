@@ -20,6 +20,16 @@ constexpr char kFolder[] = "a folder, not a program";
 constexpr char kNotAProgram[] = "not a program (only .exe, .com, .bat and .cmd start)";
 constexpr char kPercentInBatchPath[] = "the command interpreter would change a path holding %";
 constexpr char kTooLong[] = "the path is too long for Windows to start (no short name)";
+constexpr char kTooLongForWine[] = "the path is too long for Wine to start (260 characters or more)";
+
+// Wine's CreateProcessW puts the program's long name into a MAX_PATH buffer
+// and, when it does not fit, fails with "file not found": under Wine a short
+// name does not help.
+bool underWine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
 
 // Calls a function that fills a wide buffer and returns the length it wrote,
 // or the size it needs when the buffer is too small; empty on failure.
@@ -127,6 +137,10 @@ Start startFor(const fs::path& file)
     // CreateProcessW takes neither a program nor a working folder of MAX_PATH
     // characters or more, "\\?\" form or not: the short name stands in.
     std::wstring startable = start.full;
+    if (startable.size() >= MAX_PATH && underWine()) {
+        start.refusal = kTooLongForWine;
+        return start;
+    }
     if (startable.size() >= MAX_PATH) {
         const std::wstring extended = extendedForm(start.full);
         startable = plainForm(filled(

@@ -23,7 +23,7 @@ bool isDebianWine(const std::filesystem::path& wine);
 // The Wine runner of the Lutris game the file belongs to: a games/*.yml of
 // Lutris's data folder ($XDG_DATA_HOME/lutris or ~/.local/share/lutris, then
 // the Flatpak's ~/.var/app/net.lutris.Lutris/data/lutris) whose game's prefix
-// holds the file, or whose exe is the file, and which names a runner version
+// holds the file on its drive_c, or whose exe is the file, and which names a runner version
 // installed as <data>/runners/wine/<version>/bin/wine. nullopt otherwise.
 std::optional<std::filesystem::path> lutrisWineFor(const std::filesystem::path& file);
 

@@ -234,9 +234,11 @@ std::optional<fs::path> lutrisWineFor(const fs::path& file)
             if (!text)
                 continue;
             const LutrisGame game = readLutrisGame(*text);
+            // A game in a prefix is on its drive C: a prefix of "/" or of the
+            // home folder does not claim every program under it.
             const bool matches =
                 (!game.prefix.empty() && game.prefix.is_absolute() &&
-                 inside(target, normalPath(game.prefix))) ||
+                 inside(target, normalPath(game.prefix / "drive_c"))) ||
                 (!game.exe.empty() && game.exe.is_absolute() && normalPath(game.exe) == target);
             // A version name is a folder name: "..", a slash or nothing leads elsewhere.
             if (!matches || game.wineVersion.empty() || game.wineVersion == "." || game.wineVersion == ".." ||

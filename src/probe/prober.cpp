@@ -248,6 +248,7 @@ Prober::~Prober()
     std::map<std::uint64_t, Running> running;
     {
         std::lock_guard lock(mutex_);
+        closing_ = true;
         running.swap(running_);
     }
     for (auto& [id, probe] : running)
@@ -263,7 +264,7 @@ std::uint64_t Prober::start(std::string_view address)
     reapFinished();
     const std::uint64_t id = ++lastId_;
     const auto endpoint = probedEndpoint(address);
-    if (!endpoint)
+    if (!endpoint || closing_)
         return id;
     auto state = std::make_shared<ProbeState>();
     std::thread worker([this, state, id, endpoint = *endpoint, begin, deadline = begin + timeout_] {
@@ -295,6 +296,15 @@ void Prober::stop(std::uint64_t probe)
     }
     // Outside the lock: a delivery under way may start or stop other probes.
     state->stop();
+}
+
+std::size_t Prober::running()
+{
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& [id, probe] : running_)
+        count += probe.state->finished || probe.state->stopped ? 0 : 1;
+    return count;
 }
 
 // Joins the workers that have ended; each is past its last step, so none is waited for.

@@ -77,12 +77,16 @@ public:
     // Starts probing "host", "host:port" or "[IPv6]:port" and returns the probe's
     // id (above 0) without waiting. An address that cannot be probed (empty, a
     // port that is no integer or outside 1-65535, longer than 255 characters)
-    // gets an id but never a result. Throws std::system_error when the system
-    // has no thread left to give.
+    // gets an id but never a result, as does every probe started once the
+    // destructor has begun (by a delivery under way). Throws std::system_error
+    // when the system has no thread left to give.
     std::uint64_t start(std::string_view address);
 
     // Ends the probe at once: a connect or lookup in progress is not waited for.
     void stop(std::uint64_t probe);
+
+    // Probes started and not yet stopped or ended, and none once the destructor has begun.
+    std::size_t running();
 
 private:
     struct Running {
@@ -97,6 +101,7 @@ private:
     ProbeSeams seams_;
     std::mutex mutex_;
     std::uint64_t lastId_ = 0;
+    bool closing_ = false;  // the destructor has begun
     std::map<std::uint64_t, Running> running_;
 };
 

@@ -3,15 +3,17 @@
 // written so that the file on disk is always either the old or the new content.
 #pragma once
 
+#include "files/file_lock.h"
 #include "files/file_replace.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kovrel::settings {
@@ -61,6 +63,11 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Reads the file anew at the next use, even when it looks unchanged (a
+    // rewrite keeping its size and times): for what must act on the file's
+    // bytes as they are now. Changes always read it anew.
+    void readAnew() const { loaded_ = false; }
+
     // True when the section holds at least one entry.
     bool SectionExists(std::string_view section) const;
     std::vector<std::string> ListSections() const;
@@ -72,7 +79,8 @@ public:
     void Flush() {}
 
     // Groups several writes into one replacement of the file: the file gets
-    // all of them or none. Updates nest; the outermost one writes.
+    // all of them or none. Updates nest; the outermost one reads the file
+    // anew, holds the lock on its changes (see files::ChangeLock) and writes.
     class Update {
     public:
         explicit Update(IniFile& file);
@@ -87,70 +95,42 @@ public:
     };
 
 private:
-    // The store keeps a small record a header and one a block of the lines
-    // between two headers. Headers keep their text; a block stays in the file
-    // until its section is used, when it is read and split into a record a
-    // line. Before a change the whole file is read, and after it the store
-    // holds exactly what was written. Lines the program writes keep their text
-    // in owned_, as do blocks read later.
-    struct Line {
-        enum Kind { Raw, Entry, Header, Block };
-        std::uint32_t text = 0;  // which bytes: kFileText, kHeaderText, or kOwnedText + an index into owned_
-        std::uint32_t offset = 0;
-        std::uint32_t length : 30 = 0;
-        Kind kind : 2 = Raw;
+    // The file as read: the lines before the first header, and each section's
+    // header line and the lines after it, still as the file holds them. A
+    // section's lines become records of their own only when it is changed.
+    struct Section {
+        std::string_view header;  // the header line, in source_
+        std::string_view body;    // its lines with their breaks, in source_
+        // Once changed: the header line, then the section's lines.
+        std::unique_ptr<std::vector<std::string>> lines;
+        std::string_view headerLine() const { return lines ? std::string_view(lines->front()) : header; }
     };
-    // Offsets and lengths fit their records: a larger file is refused as too
-    // large, never cut.
-    static constexpr std::uint64_t kMaxOffset = UINT32_MAX;
-    static constexpr std::uint64_t kMaxLength = (std::uint64_t(1) << 30) - 1;
-    static_assert(sizeof(Line) == 12);
-    static constexpr std::uint32_t kFileText = 0;  // source_, while whole_
-    static constexpr std::uint32_t kHeaderText = 1;
-    static constexpr std::uint32_t kOwnedText = 2;
-    class Outliner;
 
     void refresh() const;
-    void refreshWhole() const;
-    void loadWhole() const;
+    void read() const;
     void parse(std::string bytes) const;
-    void clearRecords() const;
-    void reserveRecords(std::uintmax_t fileSize) const;
     std::string writeErrorMessage() const;
-    void splitBlock(std::uint32_t textId, std::uint32_t begin, std::uint32_t length,
-                    std::vector<Line>& out) const;
-    // Splits the section's block into its lines; false when the file changed
-    // since it was read, which has then been read anew, whole, so that section
-    // numbers found before no longer hold.
-    bool indexSection(std::size_t section) const;
-    void beginChange();
-    void endChange();
+    std::optional<std::size_t> findSection(std::string_view section) const;  // first of that name
+    // Calls f with each line of the section after its header, until f returns true.
+    template <typename F> void forEachLine(const Section& section, F f) const;
+    std::vector<std::string>& changeableLines(std::size_t section);
+    void requireReadable() const;  // throws WriteError while the file cannot be read
     void writeOut();
-    std::string_view textOf(std::uint32_t textId) const;
-    std::string_view text(const Line& line) const;
-    std::string_view name(const Line& line) const;  // the key of an entry, the name of a header
-    std::optional<std::size_t> findSection(std::string_view section) const;    // index into headers_
-    std::optional<std::size_t> lookupSection(std::string_view section) const;  // without reading the file
-    std::optional<std::size_t> findIndexedSection(std::string_view section) const;
-    std::size_t sectionEnd(std::size_t section) const;  // line after its last
-    std::optional<std::size_t> findEntry(std::size_t section, std::string_view key) const;
-    Line ownedLine(std::string text, Line::Kind kind);
-    void insertLine(std::size_t at, Line line);
     std::string render() const;
 
     std::filesystem::path path_;
     ReplaceFile replace_;
-    mutable std::string source_;      // the whole file, while whole_
-    mutable std::string headerText_;  // the header lines' text
-    mutable std::vector<std::string> owned_;
-    mutable std::vector<Line> lines_;
-    mutable std::vector<std::uint32_t> headers_;  // indices of the header lines, in file order
-    mutable files::FileIdentity stamp_;           // of the file as last read or written
+    mutable std::string source_;  // the file's bytes as last read or written
+    mutable std::string_view prelude_;
+    mutable std::vector<Section> sections_;
+    mutable std::unordered_map<std::string, std::size_t> index_;  // folded name -> its first section
+    mutable bool indexed_ = false;
+    mutable files::FileIdentity stamp_;  // of the file as last read or written
     mutable std::string readError_;
     mutable bool loaded_ = false;
-    mutable bool whole_ = false;
     int updateDepth_ = 0;
     bool dirty_ = false;
+    std::unique_ptr<files::ChangeLock> lock_;  // held by the outermost update
 };
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

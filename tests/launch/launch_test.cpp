@@ -1,5 +1,6 @@
 #include "launch/program_start.h"
 #include "launch/realmlist.h"
+#include "support/file_size_limit.h"
 #include "support/process_fixture.h"
 #include "text/path_text.h"
 
@@ -51,6 +52,35 @@ TEST(Realmlist, ALinkedFileStaysALink)
     EXPECT_TRUE(linksTo(folder / "realmlist.wtf", folder / "shared" / "realmlist.wtf"));
     EXPECT_EQ(readBytes(folder / "shared" / "realmlist.wtf"), "set realmlist new");
 }
+
+#ifndef _WIN32
+// A write that fails part of the way (a full disk; here a size limit) leaves
+// the file as it was: nothing is truncated before the new bytes are in.
+TEST(Realmlist, AFailedWriteLeavesTheOldBytes)
+{
+    const std::string old = "set realmlist 127.0.0.1";
+    const struct {
+        const char* name;
+        std::size_t limit;  // bytes the process may write into a file
+    } cases[] = {{"nothing can be written", 0}, {"the write stops part of the way", old.size() + 4}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto file = folder / "realmlist.wtf";
+        writeBytes(file, old);
+        std::string message;
+        {
+            FileSizeLimit fullDisk(c.limit);
+            try {
+                writeRealmlist(file, "127.0.0.1:3724 and a good many bytes more");
+            } catch (const std::runtime_error& error) {
+                message = error.what();
+            }
+        }
+        EXPECT_EQ(message, "Unable to write " + file.string() + ": File too large") << c.name;
+        EXPECT_EQ(readBytes(file), old) << c.name;
+    }
+}
+#endif
 
 TEST(Realmlist, AFileThatCannotBeWrittenNamesItselfAndTheReason)
 {
@@ -270,7 +300,10 @@ TEST(ProgramStart, EachRefusalNamesItsReason)
         {folder / "a folder", "a folder, not a program", true},
         {folder / "Games.exe", "a folder, not a program", true},
         {folder / "100%.bat", "the command interpreter would change a path holding %", true},
-        {deep, "the path is too long for Windows to start (no short name)", true},
+        {deep,
+         underWine() ? "the path is too long for Wine to start (260 characters or more)"
+                     : "the path is too long for Windows to start (no short name)",
+         true},
         {folder / "Wow.exe", systemText(ERROR_BAD_EXE_FORMAT, folder / "Wow.exe"), false},
     };
     for (const auto& c : cases) {
@@ -312,11 +345,15 @@ TEST(ProgramStart, StartsAProgramWhosePathIsLongerThanMaxPath)
         game /= "World of Warcraft, a folder with a long name " + std::to_string(i);
     game /= "Wow.exe";
     copyRecordingGame(game);
-    EXPECT_EQ(planStart(game).refusal, "");
     // Wine's CreateProcessW puts the program's long name into a MAX_PATH
-    // buffer and, when it does not fit, goes on with the buffer unset.
-    if (underWine())
-        GTEST_SKIP() << "Wine starts no program whose long path has MAX_PATH characters or more";
+    // buffer and fails when it does not fit: there, such a path is refused
+    // before anything is written, with the reason.
+    if (underWine()) {
+        EXPECT_EQ(planStart(game).refusal, "the path is too long for Wine to start (260 characters or more)");
+        EXPECT_EQ(startProgram(game), "the path is too long for Wine to start (260 characters or more)");
+        return;
+    }
+    EXPECT_EQ(planStart(game).refusal, "");
     expectStartsInItsOwnFolder(game);
 }
 

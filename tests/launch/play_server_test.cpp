@@ -12,6 +12,11 @@
 #include <functional>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace kovrel::launch;
 using namespace kovrel::settings;
@@ -341,8 +346,36 @@ const VersionCase kVersions[] = {
      {kRoot, kLocale},
      {},
      "SET portal \"127.0.0.1:3724\"\nSET realmList \"127.0.0.1:3724\"\n"},
+    {"Wrath335ReadsTheFirstLineAfterAByteOrderMark",
+     std::array<std::uint16_t, 4>{3, 3, 5, 12340},
+     "\xEF\xBB\xBFSET realmList \"old\"\r\nSET a \"1\"\r\n",
+     {kRoot, kLocale},
+     {},
+     "\xEF\xBB\xBFSET realmList \"127.0.0.1:3724\"\r\nSET a \"1\"\r\n"},
+    // Within the file a byte-order mark is no mark but part of its line, which
+    // is then no SET line: the client's own line is added.
+    {"Mists548TakesNoByteOrderMarkInsideTheFile",
+     std::array<std::uint16_t, 4>{5, 4, 8, 18414},
+     "SET a \"1\"\r\n\xEF\xBB\xBFSET realmList \"old\"\r\n",
+     {kRoot, kLocale},
+     {},
+     "SET a \"1\"\r\n\xEF\xBB\xBFSET realmList \"old\"\r\nSET realmList \"127.0.0.1:3724\"\r\n"},
     {"UnknownVersionKeepsTheOldRules", std::nullopt, kOtherSettings, {kRoot, kLocale}, {}, kOtherSettings},
 };
+
+// The id of a process that has ended.
+unsigned long endedProcessId()
+{
+#ifdef _WIN32
+    return 4001;  // no process has an id that is not a multiple of four
+#else
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    return static_cast<unsigned long>(ended);
+#endif
+}
 
 class ClientVersions : public ::testing::TestWithParam<VersionCase> {};
 
@@ -359,10 +392,17 @@ TEST_P(ClientVersions, WriteExactlyTheFilesTheClientReads)
         pe.resources = PeOptions::Resources::withoutVersion;
     writeBytes(client.game / "Wow.exe", buildPe(pe).bytes);
     fs::create_directories(client.game / "Data" / "enUS");
-    if (c.configBefore)
+    // What a play killed while it replaced Config.wtf left behind: every play
+    // removes it, whether it rewrites Config.wtf or not.
+    const fs::path leftover =
+        client.game / "WTF" / (".Config.wtf.tmp-" + std::to_string(endedProcessId()) + "-0");
+    if (c.configBefore) {
         writeBytes(client.game / "WTF" / "Config.wtf", *c.configBefore);
+        writeBytes(leftover, "half a Config.wtf");
+    }
 
     const PlayOutcome outcome = client.play();
+    EXPECT_FALSE(fs::exists(leftover));
 
     ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
     for (const auto& file : c.written)

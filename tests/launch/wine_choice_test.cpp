@@ -11,11 +11,15 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace kovrel::launch;
 using namespace kovrel::testing;
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 const std::string kElf32 = std::string("\x7f") + "ELF\x01\x01\x01";
 const std::string kElf64 = std::string("\x7f") + "ELF\x02\x01\x01";
@@ -263,6 +267,68 @@ const ChoiceCase kChoices[] = {
      {"<root>/bin/wine"},
      {"WINEPREFIX=<home>/Games/wow"},
      ""},
+    {"AWineOfAnotherUserIsRefused",
+     [](Home& h) { ASSERT_EQ(::chown(h.expand("<root>/custom/wine").c_str(), kNobody, kNobody), 0); },
+     "<root>/custom/wine",
+     false,
+     {},
+     {},
+     "Wine is not started: <root>/custom/wine belongs to another user"},
+    {"AWineOthersCanChangeIsRefused",
+     [](Home& h) { fs::permissions(h.folder / "custom/wine", fs::perms(0777)); },
+     "<root>/custom/wine",
+     false,
+     {},
+     {},
+     "Wine is not started: other users can change <root>/custom/wine"},
+    {"AWineInAFolderOthersCanWriteIsRefused",
+     [](Home& h) {
+         fs::permissions(h.folder / "custom", fs::perms(0777));
+         h.environment.set("WINE", h.expand("<root>/custom/wine"));
+     },
+     "",
+     false,
+     {},
+     {},
+     "Wine is not started: other users can put another program in place of <root>/custom/wine"},
+    {"AWineInAStickyFolderRuns",
+     [](Home& h) { fs::permissions(h.folder / "custom", fs::perms(01777)); },
+     "<root>/custom/wine",
+     false,
+     {"<root>/custom/wine"},
+     {"WINEPREFIX=<home>/Games/wow"},
+     ""},
+    {"ALutrisRunnerOthersCanChangeIsRefused",
+     [](Home& h) {
+         h.lutrisGame(h.home / ".local/share/lutris", h.expand(kLutrisYml));
+         fs::permissions(h.home / ".local/share/lutris/runners/wine/lutris-7.2/bin/wine", fs::perms(0777));
+     },
+     "",
+     false,
+     {},
+     {},
+     "Wine is not started: other users can change "
+     "<home>/.local/share/lutris/runners/wine/lutris-7.2/bin/wine"},
+    {"RelativeFoldersOnPathAreNotSearched",
+     [](Home& h) {
+         // Relative to the folder Kovrel runs in, which is not the game's.
+         writeProgram(fs::current_path() / "kovrel-test-planted/wine");
+         h.environment.set("PATH", h.expand(":kovrel-test-planted:."));
+     },
+     "",
+     false,
+     {},
+     {},
+     "Wine is not installed (no wine on PATH)"},
+    {"ALutrisPrefixOfTheWholeFileSystemClaimsNoGame",
+     [](Home& h) {
+         h.lutrisGame(h.home / ".local/share/lutris", "game:\n  prefix: /\nwine:\n  version: lutris-7.2\n");
+     },
+     "",
+     false,
+     {"<root>/bin/wine"},
+     {"WINEPREFIX=<home>/Games/wow"},
+     ""},
     {"ProtonThroughUmu",
      [](Home& h) { writeProgram(h.folder / "bin/umu-run"); },
      "<root>/custom/wine",
@@ -290,6 +356,16 @@ const ChoiceCase kChoices[] = {
      {"<root>/bin/umu-run"},
      {"GAMEID=umu-2280"},
      ""},
+    {"AnUmuOthersCanChangeIsRefused",
+     [](Home& h) {
+         writeProgram(h.folder / "bin/umu-run");
+         fs::permissions(h.folder / "bin/umu-run", fs::perms(0777));
+     },
+     "",
+     true,
+     {},
+     {},
+     "umu-run is not started: other users can change <root>/bin/umu-run"},
     {"ProtonWithoutUmuIsRefused",
      [](Home& h) { h.environment.set("WINE", h.expand("<root>/custom/wine")); },
      "<root>/custom/wine",
@@ -309,6 +385,8 @@ TEST_P(WineChoice, PicksTheWineThePlayerAndTheGameAskFor)
     const fs::path game = c.proton ? home.protonGame : home.game;
 
     const StartPlan plan = planStart(game, StartOptions{home.expand(c.setting), false});
+    std::error_code ec;
+    fs::remove_all(fs::current_path() / "kovrel-test-planted", ec);
 
     EXPECT_EQ(plan.refusal, home.expand(c.refusal));
     std::vector<std::string> command;

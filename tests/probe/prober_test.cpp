@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -635,6 +637,36 @@ TEST(Lookups, AQueuedLookupOfAStoppedProbeNeverRuns)
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"last.test", "running0.test", "running1.test", "running2.test",
                                                "running3.test"}));
+}
+
+// A delivery under way may start a probe while another thread destroys the
+// prober: that probe never runs, and the destructor leaves no thread behind.
+TEST(ProberDestruction, ADeliveryMayStartAProbeWhileTheProberIsDestroyed)
+{
+    Listener listener(false, 4);
+    ASSERT_TRUE(listener.ready());
+    const std::string address = "127.0.0.1:" + std::to_string(listener.port());
+    std::unique_ptr<Prober> owner;
+    Prober* prober = nullptr;
+    std::thread destroyer;
+    std::atomic<bool> first{true};
+    std::promise<std::uint64_t> startedLate;
+    owner = std::make_unique<Prober>([&](std::uint64_t, const ProbeResult&) {
+        if (!first.exchange(false))
+            return;
+        destroyer = std::thread([&] { owner.reset(); });
+        // The destructor has begun once it has taken the probes under way over.
+        while (prober->running() != 0)
+            std::this_thread::yield();
+        startedLate.set_value(prober->start(address));
+    });
+    prober = owner.get();
+    prober->start(address);
+    auto late = startedLate.get_future();
+    ASSERT_EQ(late.wait_for(30s), std::future_status::ready);
+    EXPECT_GT(late.get(), 0u);
+    destroyer.join();
+    EXPECT_EQ(owner, nullptr);
 }
 
 class UnprobeableAddresses : public ::testing::TestWithParam<std::string> {};

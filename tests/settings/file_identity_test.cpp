@@ -1,6 +1,7 @@
 // The identity the settings store compares to notice a file changed behind
 // its back: on Windows the volume's file id stands in for the inode.
 #include "files/file_replace.h"
+#include "settings/ini_file.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace fs = std::filesystem;
 using kovrel::files::identifyFile;
+using kovrel::settings::IniFile;
+using kovrel::testing::readBytes;
 using kovrel::testing::TempFolder;
 using kovrel::testing::writeBytes;
 
@@ -80,50 +83,66 @@ TEST(FileIdentity, AFileReplacedByOneOfTheSameSizeAndTimeIsAnother)
     EXPECT_NE(after, before);
 }
 
-// The settings store reads a section's lines from the file when the section
-// is first used: only from the very file it read before, never from another
-// content put in its place.
-TEST(FileIdentity, ARangeIsReadOnlyFromTheFileThatWasRead)
+// Another program rewrites the settings between the selection of a server and
+// Play, keeping the file's size and times (an editor followed by touch -d, or
+// two saves within a time stamp's resolution): what Play reads, once it has
+// asked for the file anew, and what a later save keeps come from the file as
+// it is now, never from what the store read before.
+TEST(FileIdentity, RewritesKeepingSizeAndTimesAreReadBeforeActing)
 {
     TempFolder folder;
     const fs::path file = folder / "kovrel.ini";
-    const std::string content = "[main]\r\nwowpath=a\r\n[Realm]\r\nAddress=127.0.0.1\r\n";
+    const std::string before =
+        "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Bravo]\r\nAddress=127.0.0.2\r\n";
+    const auto inPlace = [&](const std::string& bytes) {
+        writeBytes(folder / "times", "");
+        copyModificationTime(file, folder / "times");
+        kovrel::files::writeFileInPlace(file, bytes);
+        copyModificationTime(folder / "times", file);
+    };
+    const auto replaced = [&](const std::string& bytes) {
+        writeBytes(folder / "new.ini", bytes);
+        copyModificationTime(file, folder / "new.ini");
+        fs::rename(folder / "new.ini", file);
+    };
     struct Case {
         const char* name;
-        std::function<void()> change;  // done after the file was read
-        std::optional<std::string> range;
+        std::function<void(const std::string&)> rewrite;
+        std::string after;
+        std::string bravo;  // Bravo's address in the file after the rewrite
     };
     const Case cases[] = {
-        {"unchanged", [] {}, std::string("Address=127.0.0.1")},
-        {"rewritten in place", [&] { kovrel::files::writeFileInPlace(file, "[main]\r\n"); }, std::nullopt},
-        {"replaced by one of the same size and time",
-         [&] {
-             writeBytes(folder / "new.ini", "[main]\r\nwowpath=b\r\n[Other]\r\nAddress=127.0.0.2\r\n");
-             copyModificationTime(file, folder / "new.ini");
-             fs::rename(folder / "new.ini", file);
-         },
-         std::nullopt},
-        {"removed", [&] { fs::remove(file); }, std::nullopt},
-        {"a folder in its place", [&] { fs::remove(file), fs::create_directory(file); }, std::nullopt},
+        {"two sections swapped in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Bravo]\r\nAddress=127.0.0.1\r\n[Alpha]\r\nAddress=127.0.0.2\r\n",
+         "127.0.0.1"},
+        {"an address changed in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Bravo]\r\nAddress=127.0.0.9\r\n",
+         "127.0.0.9"},
+        {"a server removed and another added in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Carla]\r\nAddress=127.0.0.2\r\n", ""},
+        {"replaced by a file of the same size and time", replaced,
+         "[main]\r\nwowpath=a\r\n[Bravo]\r\nAddress=127.0.0.1\r\n[Alpha]\r\nAddress=127.0.0.2\r\n",
+         "127.0.0.1"},
     };
     for (const auto& c : cases) {
-        std::error_code ec;
-        fs::remove_all(file, ec);
-        writeBytes(file, content);
-        std::string pieces;
-        const auto read = kovrel::files::readRegularFileInPieces(
-            file, [&](std::string_view piece) { pieces.append(piece); });
-        ASSERT_TRUE(read) << c.name;
-        EXPECT_EQ(pieces, content) << c.name;
-        c.change();
-        EXPECT_EQ(kovrel::files::readRangeOfSameFile(file, *read, content.find("Address"), 17), c.range)
-            << c.name;
+        ASSERT_EQ(c.after.size(), before.size()) << c.name;
+        writeBytes(file, before);
+        IniFile store(file);
+        ASSERT_EQ(store.ReadString("Bravo", "Address"), "127.0.0.2") << c.name;
+
+        c.rewrite(c.after);
+        store.readAnew();
+        EXPECT_EQ(store.ReadString("Bravo", "Address"), c.bravo) << c.name;
+
+        writeBytes(file, before);
+        IniFile saving(file);
+        ASSERT_EQ(saving.ReadString("Bravo", "Address"), "127.0.0.2") << c.name;
+        c.rewrite(c.after);
+        saving.WriteString("main", "FullInfo", "1");
+        std::string saved = c.after;
+        saved.replace(saved.find("wowpath=a\r\n"), 11, "wowpath=a\r\nFullInfo=1\r\n");
+        EXPECT_EQ(readBytes(file), saved) << c.name << ": the other program's change was undone";
     }
-    fs::remove_all(file);
-    writeBytes(file, content);
-    const auto read = kovrel::files::readRegularFileInPieces(file, [](std::string_view) {});
-    EXPECT_EQ(kovrel::files::readRangeOfSameFile(file, *read, content.size() - 2, 3), std::nullopt)
-        << "past the end";
 }
 
 }  // namespace

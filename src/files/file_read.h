@@ -1,0 +1,52 @@
+// Reading a regular file without waiting on anything else, and telling
+// whether a file is still the one that was read; each platform's calls in a
+// file of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovrel::files {
+
+struct FileIdentity {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::int64_t mtimeNs = 0;
+    // When the file's content or attributes last changed, which no program can set back.
+    std::int64_t ctimeNs = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Size, modification time and identity of the file a path leads to (links followed).
+FileIdentity identifyFile(const std::filesystem::path& path);
+
+// The bytes of a regular file, read without ever waiting on a FIFO; nullopt
+// when nothing is there. Throws std::system_error when it cannot be read, or
+// is not a regular file (its message then "not a regular file").
+std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
+// The size of the buffer readRegularFileInPieces reads through: every piece it
+// hands over has this size, but the last, which may be shorter.
+#ifdef _WIN32
+inline constexpr std::size_t kReadPieceSize = std::size_t{64} * 1024;
+#else
+inline constexpr std::size_t kReadPieceSize = std::size_t{16} * 1024;
+#endif
+
+// The same, reading the file through a small buffer: each piece of its bytes
+// goes to the callback, in order. Returns what the opened file was, or nullopt
+// when nothing is there; throws as readRegularFile does.
+std::optional<FileIdentity> readRegularFileInPieces(const std::filesystem::path& path,
+                                                    const std::function<void(std::string_view)>& piece);
+
+// The whole file, or an empty string when it is absent, unreadable or not a
+// regular file.
+std::string readWholeFile(const std::filesystem::path& path);
+
+}  // namespace kovrel::files
