@@ -1,9 +1,12 @@
 // The dialog for adding and editing a server, asked as a question: it is
-// filled from a server, shown, and answers with the fields or nothing.
+// filled from a server, shown, and answers with the fields or nothing. Its
+// rules live in the server dialog logic; this class shows what the logic asks
+// for and forwards events.
 #pragma once
 
 #include "dialogs.h"
 #include "settings/server_records.h"
+#include "window/server_dialog_logic.h"
 #include "window/view.h"
 
 #include <QDialog>
@@ -11,15 +14,13 @@
 #include <memory>
 #include <optional>
 
-class QLineEdit;
-
 namespace Ui {
 class TAddForm;
 }
 
 namespace kovrel::ui {
 
-class TAddForm : public QDialog {
+class TAddForm : public QDialog, private window::ServerDialogView {
     Q_OBJECT
 
 public:
@@ -30,24 +31,31 @@ public:
     // fields when the player confirms, nullopt when cancelled.
     std::optional<settings::TWoWServer> ask(window::DialogMode mode, const settings::TWoWServer& initial);
 
-    // Sets a box's text whole, even past the typing limit (a picked path or a
-    // name edited into the settings file by hand must not be cut).
-    static void setWholeText(QLineEdit& box, const QString& text);
-
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ServNameEditChange();
-    void ChPreloaderClick();
-    void ChAltPathClick();
-    void btnsetprelClick();
-    void btnsetaltpathClick();
+    // The control the logic names, found by its object name.
+    template <typename Widget> Widget& control(window::DialogControl which) const;
+
+    // What the server dialog logic asks to be shown or asked.
+    void setBoxText(window::DialogControl box, const std::string& text) override;
+    std::string boxText(window::DialogControl box) const override;
+    void setChecked(window::DialogControl toggle, bool checked) override;
+    bool isChecked(window::DialogControl toggle) const override;
+    void enable(window::DialogControl which, bool enabled) override;
+    void setOkCaption(const std::string& caption) override;
+    void focusBox(window::DialogControl box) override;
+    std::optional<std::string> pickExecutable(window::DialogControl box) override;
+    bool runModal() override;
+    void closeDialog(bool ok) override;
 
     std::unique_ptr<Ui::TAddForm> ui;
     FileOpenDialog OpenDialog;
     FileOpenDialog AltOpenDialog;
+    window::ServerDialogLogic logic_{*this};
 };
 
 }  // namespace kovrel::ui

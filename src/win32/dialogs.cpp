@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
-#include "add_form.h"
 #include "kovrel/version.h"
+#include "kovrel_add.h"
 #include "settings/ini_file.h"
 #include "text/path_text.h"
 #include "wide_text.h"

@@ -1,7 +1,7 @@
 #include "kovrel_loc.h"
 
-#include "add_form.h"
 #include "controls.h"
+#include "kovrel_add.h"
 #include "main_form.h"
 #include "wide_text.h"
 #include "window/captions.h"

@@ -1,7 +1,7 @@
 // The Windows program: the command line, or the main window and its loop.
-#include "add_form.h"
 #include "command/command_line.h"
 #include "kovrel/version.h"
+#include "kovrel_add.h"
 #include "kovrel_loc.h"
 #include "main_form.h"
 #include "wide_text.h"

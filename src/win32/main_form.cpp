@@ -1,7 +1,7 @@
 #include "main_form.h"
 
-#include "add_form.h"
 #include "kovrel/version.h"
+#include "kovrel_add.h"
 #include "status_probes.h"
 #include "wide_text.h"
 #include "window/colours.h"

@@ -2,7 +2,7 @@
 // windows found by enumeration, each control at its place with its English
 // caption, and the server dialog opening with the focus in the name box.
 #include "support/temp_folder.h"
-#include "win32/add_form.h"
+#include "win32/kovrel_add.h"
 #include "win32/main_form.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "support/loopback_guard.h"
 #include "support/temp_folder.h"
-#include "win32/add_form.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"
+#include "win32/kovrel_add.h"
 #include "win32/kovrel_loc.h"
 #include "win32/main_form.h"
 

@@ -2,7 +2,6 @@
 #include "support/temp_folder.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
-#include "window/server_dialog_rules.h"
 #include "window/text_fitting.h"
 #include "window/type_ahead.h"
 
@@ -675,15 +674,6 @@ TEST(StatusColours, DesignedOnLightWindowsReadableOnDarkOnes)
         }
     }
     EXPECT_NEAR(contrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
-}
-
-TEST(ServerDialogRules, TheOkButtonFollowsTheFields)
-{
-    EXPECT_TRUE(serverFieldsAcceptable("Realm", "127.0.0.1"));
-    EXPECT_FALSE(serverFieldsAcceptable("", "127.0.0.1"));
-    EXPECT_FALSE(serverFieldsAcceptable("Realm", ""));
-    EXPECT_FALSE(serverFieldsAcceptable("mAiN", "127.0.0.1"));
-    EXPECT_TRUE(serverFieldsAcceptable(" main", "127.0.0.1"));
 }
 
 // Typed keys, with the pause before each, and the row each selects.

@@ -1,11 +1,13 @@
 // The dialog for adding and editing a server on Win32, asked as a question:
 // it is filled from a server, shown modally, and answers with the fields or
-// nothing. It never touches the settings file.
+// nothing. It never touches the settings file. Its rules live in the server
+// dialog logic; this class shows what the logic asks for and forwards events.
 #pragma once
 
 #include "controls.h"
 #include "dialogs.h"
 #include "settings/server_records.h"
+#include "window/server_dialog_logic.h"
 #include "window/view.h"
 
 #include <windows.h>
@@ -34,13 +36,13 @@ enum DialogControl : int {
     btnsetaltpath,
 };
 
-class TAddForm {
+class TAddForm : private window::ServerDialogView {
 public:
     static constexpr int kClientWidth = 345;
     static constexpr int kClientHeight = 271;
 
     explicit TAddForm(HINSTANCE instance);
-    ~TAddForm();
+    ~TAddForm() override;
     TAddForm(const TAddForm&) = delete;
     TAddForm& operator=(const TAddForm&) = delete;
 
@@ -64,21 +66,25 @@ public:
     bool ended() const { return ended_; }
     bool accepted() const { return accepted_; }
 
-    // Sets a box's text whole, even past the typing limit (a picked path or a
-    // name edited into the settings file by hand must not be cut).
-    static void setWholeText(HWND box, const std::wstring& text);
-
 private:
     template <typename Owner> friend LRESULT CALLBACK ownedWindowProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     void command(int id, int notification);
-    void ServNameEditChange();
-    void ChPreloaderClick();
-    void ChAltPathClick();
-    void btnsetprelClick();
-    void btnsetaltpathClick();
-    bool checked(int id) const;
+    // The control the logic names, found by its name in the window description.
+    HWND control(window::DialogControl which) const;
+
+    // What the server dialog logic asks to be shown or asked.
+    void setBoxText(window::DialogControl box, const std::string& text) override;
+    std::string boxText(window::DialogControl box) const override;
+    void setChecked(window::DialogControl toggle, bool checked) override;
+    bool isChecked(window::DialogControl toggle) const override;
+    void enable(window::DialogControl which, bool enabled) override;
+    void setOkCaption(const std::string& caption) override;
+    void focusBox(window::DialogControl box) override;
+    std::optional<std::string> pickExecutable(window::DialogControl box) override;
+    bool runModal() override;
+    void closeDialog(bool ok) override;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -89,6 +95,7 @@ private:
     FileOpenDialog AltOpenDialog;
     bool ended_ = true;
     bool accepted_ = false;
+    window::ServerDialogLogic logic_{*this};
 };
 
 }  // namespace kovrel::win32

@@ -1,7 +1,6 @@
-#include "add_form.h"
+#include "kovrel_add.h"
 
 #include "wide_text.h"
-#include "window/server_dialog_rules.h"
 
 namespace kovrel::win32 {
 
@@ -109,8 +108,7 @@ LRESULT TAddForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case DM_GETDEFID:
         return MAKELRESULT(btnadd, DC_HASDEFID);
     case WM_CLOSE:
-        // The close box counts as Cancel.
-        end(false);
+        guarded(window_, [&] { logic_.cancelRequested(window::CancelRequest::closeBox); });
         return 0;
     case WM_NCDESTROY:
         window_ = nullptr;
@@ -125,80 +123,37 @@ void TAddForm::command(int id, int notification)
 {
     switch (id) {
     case btnadd:
-        if (IsWindowEnabled(control(btnadd)))
-            end(true);
+        logic_.btnaddClick();
         return;
     case btnstorno:
-        end(false);
+        logic_.cancelRequested(window::CancelRequest::btnstorno);
+        return;
+    case IDCANCEL:
+        // What IsDialogMessage makes of the Escape key.
+        logic_.cancelRequested(window::CancelRequest::escapeKey);
         return;
     case ServNameEdit:
     case ServAddrEdit:
         if (notification == EN_CHANGE)
-            ServNameEditChange();
+            logic_.ServNameEditChange();
         return;
     case ChPreloader:
         if (notification == BN_CLICKED)
-            ChPreloaderClick();
+            logic_.ChPreloaderClick();
         return;
     case ChAltPath:
         if (notification == BN_CLICKED)
-            ChAltPathClick();
+            logic_.ChAltPathClick();
         return;
     case btnsetprel:
-        btnsetprelClick();
+        logic_.btnsetprelClick();
         return;
     case btnsetaltpath:
-        btnsetaltpathClick();
+        logic_.btnsetaltpathClick();
         return;
     default:
-        // Escape asks for IDCANCEL: no button is the cancel button, the dialog stays.
         return;
     }
-}
-
-bool TAddForm::checked(int id) const
-{
-    return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void TAddForm::setWholeText(HWND box, const std::wstring& text)
-{
-    if (text.size() > window::kMaxTypedLength)
-        SendMessageW(box, EM_SETLIMITTEXT, text.size(), 0);
-    SetWindowTextW(box, text.c_str());
-}
-
-void TAddForm::ServNameEditChange()
-{
-    EnableWindow(control(btnadd), window::serverFieldsAcceptable(bytesOf(windowText(control(ServNameEdit))),
-                                                                 bytesOf(windowText(control(ServAddrEdit)))));
-}
-
-void TAddForm::ChPreloaderClick()
-{
-    // The preloader's box takes no typing: its path comes from the file dialog only.
-    const bool on = checked(ChPreloader);
-    EnableWindow(control(prelpathl), on);
-    EnableWindow(control(btnsetprel), on);
-}
-
-void TAddForm::ChAltPathClick()
-{
-    const bool on = checked(ChAltPath);
-    EnableWindow(control(AltPathPath), on);
-    EnableWindow(control(btnsetaltpath), on);
-}
-
-void TAddForm::btnsetprelClick()
-{
-    if (const auto file = OpenDialog.execute(window_))
-        setWholeText(control(PrelPath), wideOf(*file));
-}
-
-void TAddForm::btnsetaltpathClick()
-{
-    if (const auto file = AltOpenDialog.execute(window_))
-        setWholeText(control(AltPathPath), wideOf(*file));
 }
 
 std::optional<settings::TWoWServer> TAddForm::ask(HWND owner, window::DialogMode mode,
@@ -206,40 +161,69 @@ std::optional<settings::TWoWServer> TAddForm::ask(HWND owner, window::DialogMode
 {
     owner_ = owner;
     SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-    const bool editing = mode == window::DialogMode::Edit;
-    const auto fill = [&](int id, const std::string& value) {
-        setWholeText(control(id), editing ? wideOf(value) : std::wstring());
-    };
-    fill(ServNameEdit, initial.name);
-    fill(ServAddrEdit, initial.address);
-    fill(ServPopEdit, initial.comments);
-    fill(PrelPath, initial.preloader);
-    fill(AltPathPath, initial.altPath);
-    SendMessageW(control(ChPreloader), BM_SETCHECK,
-                 editing && !initial.preloader.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
-    ChPreloaderClick();
-    SendMessageW(control(ChAltPath), BM_SETCHECK,
-                 editing && !initial.altPath.empty() ? BST_CHECKED : BST_UNCHECKED, 0);
-    ChAltPathClick();
-    EnableWindow(control(ServNameEdit), !editing);
-    ServNameEditChange();
-    SetWindowTextW(control(btnadd), editing ? L"&Save" : L"&Add");
-    if (!dialogs().runModal(*this))
-        return std::nullopt;
+    return logic_.ask(mode, initial);
+}
 
-    // A field left as it was keeps its bytes, even those that the code page
-    // shows otherwise.
-    const auto field = [&](int id, const std::string& before) {
-        const std::wstring text = windowText(control(id));
-        return editing && text == wideOf(before) ? before : bytesOf(text);
-    };
-    settings::TWoWServer fields;
-    fields.name = field(ServNameEdit, initial.name);
-    fields.address = field(ServAddrEdit, initial.address);
-    fields.comments = field(ServPopEdit, initial.comments);
-    fields.preloader = checked(ChPreloader) ? field(PrelPath, initial.preloader) : std::string();
-    fields.altPath = checked(ChAltPath) ? field(AltPathPath, initial.altPath) : std::string();
-    return fields;
+HWND TAddForm::control(window::DialogControl which) const
+{
+    const ControlDescription* described = describedControl(kControls, window::controlName(which));
+    return described ? control(described->id) : nullptr;
+}
+
+void TAddForm::setBoxText(window::DialogControl box, const std::string& text)
+{
+    HWND shown = control(box);
+    const std::wstring whole = wideOf(text);
+    if (whole.size() > window::kMaxTypedLength)
+        SendMessageW(shown, EM_SETLIMITTEXT, whole.size(), 0);
+    SetWindowTextW(shown, whole.c_str());
+}
+
+std::string TAddForm::boxText(window::DialogControl box) const
+{
+    return bytesOf(windowText(control(box)));
+}
+
+void TAddForm::setChecked(window::DialogControl toggle, bool checked)
+{
+    SendMessageW(control(toggle), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TAddForm::isChecked(window::DialogControl toggle) const
+{
+    return SendMessageW(control(toggle), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TAddForm::enable(window::DialogControl which, bool enabled)
+{
+    EnableWindow(control(which), enabled);
+}
+
+void TAddForm::setOkCaption(const std::string& caption)
+{
+    SetWindowTextW(control(btnadd), wideOf(caption).c_str());
+}
+
+void TAddForm::focusBox(window::DialogControl box)
+{
+    HWND shown = control(box);
+    SetFocus(shown);
+    SendMessageW(shown, EM_SETSEL, 0, -1);
+}
+
+std::optional<std::string> TAddForm::pickExecutable(window::DialogControl box)
+{
+    return (box == window::DialogControl::PrelPath ? OpenDialog : AltOpenDialog).execute(window_);
+}
+
+bool TAddForm::runModal()
+{
+    return dialogs().runModal(*this);
+}
+
+void TAddForm::closeDialog(bool ok)
+{
+    end(ok);
 }
 
 void TAddForm::showForInput()
@@ -248,15 +232,7 @@ void TAddForm::showForInput()
     accepted_ = false;
     centreOnScreen(window_);
     ShowWindow(window_, SW_SHOWNORMAL);
-    // Each opening starts in the first box that takes text: the name when
-    // adding, the address when editing (the name is fixed then).
-    for (const int id : {ServNameEdit, ServAddrEdit, ServPopEdit}) {
-        if (IsWindowEnabled(control(id))) {
-            SetFocus(control(id));
-            SendMessageW(control(id), EM_SETSEL, 0, -1);
-            break;
-        }
-    }
+    logic_.FormShow();
 }
 
 bool TAddForm::runModalLoop()

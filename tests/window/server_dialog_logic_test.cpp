@@ -1,0 +1,414 @@
+// The server dialog's rules, driven through a fake view: no toolkit, no display.
+#include "window/server_dialog_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace kovrel::window;
+using kovrel::settings::TWoWServer;
+
+namespace {
+
+// A box shows the bytes as text in an encoding that holds only ASCII: every
+// other byte shows as '?', and the shown text is what the box gives back.
+std::string asShown(const std::string& bytes)
+{
+    std::string shown = bytes;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    return shown;
+}
+
+class FakeDialogView : public ServerDialogView {
+public:
+    std::map<DialogControl, std::string> texts;  // as the boxes show them
+    std::map<DialogControl, bool> checked;
+    std::map<DialogControl, bool> enabled;
+    std::string okCaption;
+    std::optional<DialogControl> focused;
+    std::deque<std::optional<std::string>> pickedFiles;  // nullopt: the player cancels
+    std::vector<DialogControl> picksAsked;               // the box each file dialog was for
+    std::optional<bool> closedWith;                      // OK or Cancel, once closed
+    // What happens while the dialog is shown; it runs once the dialog is filled.
+    std::function<void()> whileShown;
+
+    void setBoxText(DialogControl box, const std::string& text) override { texts[box] = asShown(text); }
+    std::string boxText(DialogControl box) const override
+    {
+        const auto found = texts.find(box);
+        return found == texts.end() ? std::string() : found->second;
+    }
+    void setChecked(DialogControl toggle, bool on) override { checked[toggle] = on; }
+    bool isChecked(DialogControl toggle) const override
+    {
+        const auto found = checked.find(toggle);
+        return found != checked.end() && found->second;
+    }
+    void enable(DialogControl control, bool on) override { enabled[control] = on; }
+    void setOkCaption(const std::string& caption) override { okCaption = caption; }
+    void focusBox(DialogControl box) override { focused = box; }
+    std::optional<std::string> pickExecutable(DialogControl box) override
+    {
+        picksAsked.push_back(box);
+        if (pickedFiles.empty())
+            return std::nullopt;
+        auto file = pickedFiles.front();
+        pickedFiles.pop_front();
+        return file;
+    }
+    bool runModal() override
+    {
+        closedWith.reset();
+        if (whileShown)
+            whileShown();
+        return closedWith.value_or(false);
+    }
+    void closeDialog(bool ok) override
+    {
+        if (!closedWith)
+            closedWith = ok;
+    }
+};
+
+// The dialog as a front end wires it: a box's change of text and a check
+// box's click reach the logic, as the player makes them.
+struct Dialog {
+    FakeDialogView view;
+    ServerDialogLogic logic{view};
+
+    void type(DialogControl box, const std::string& text)
+    {
+        view.texts[box] = text;
+        if (box == DialogControl::ServNameEdit || box == DialogControl::ServAddrEdit)
+            logic.ServNameEditChange();
+    }
+    void click(DialogControl toggle)
+    {
+        view.checked[toggle] = !view.isChecked(toggle);
+        if (toggle == DialogControl::ChPreloader)
+            logic.ChPreloaderClick();
+        else
+            logic.ChAltPathClick();
+    }
+    bool on(DialogControl control) { return view.enabled.at(control); }
+    // Shows the dialog, lets the player act, and answers as the dialog does.
+    std::optional<TWoWServer> ask(DialogMode mode, const TWoWServer& initial, std::function<void()> player)
+    {
+        view.whileShown = [this, player = std::move(player)] {
+            logic.FormShow();
+            player();
+        };
+        return logic.ask(mode, initial);
+    }
+};
+
+// A server's fields in order, for comparing and printing.
+std::vector<std::string> fieldsOf(const TWoWServer& server)
+{
+    return {server.name, server.address, server.comments, server.preloader, server.altPath};
+}
+
+const TWoWServer kFull{"Realm", "127.0.0.1:1", "home", "/g/pre.exe", "/alt/Wow.exe"};
+
+// What the dialog shows as it opens.
+struct Opening {
+    const char* what;
+    DialogMode mode;
+    TWoWServer initial;
+    TWoWServer shown;
+    bool preloaderChecked, altPathChecked;
+    bool nameEnabled, okEnabled;
+    const char* caption;
+    DialogControl focused;
+};
+
+const Opening kOpenings[] = {
+    {"adding: empty whatever it is given",
+     DialogMode::Add,
+     kFull,
+     {},
+     false,
+     false,
+     true,
+     false,
+     "&Add",
+     DialogControl::ServNameEdit},
+    {"editing: the server, the name fixed", DialogMode::Edit, kFull, kFull, true, true, false, true, "&Save",
+     DialogControl::ServAddrEdit},
+    {"editing without a preloader",
+     DialogMode::Edit,
+     {"Realm", "127.0.0.1:1", "", "", "/alt/Wow.exe"},
+     {"Realm", "127.0.0.1:1", "", "", "/alt/Wow.exe"},
+     false,
+     true,
+     false,
+     true,
+     "&Save",
+     DialogControl::ServAddrEdit},
+    {"editing without an alternative location",
+     DialogMode::Edit,
+     {"Realm", "127.0.0.1:1", "", "/g/pre.exe", ""},
+     {"Realm", "127.0.0.1:1", "", "/g/pre.exe", ""},
+     true,
+     false,
+     false,
+     true,
+     "&Save",
+     DialogControl::ServAddrEdit},
+    {"editing a server without an address",
+     DialogMode::Edit,
+     {"Realm", "", "", "", ""},
+     {"Realm", "", "", "", ""},
+     false,
+     false,
+     false,
+     false,
+     "&Save",
+     DialogControl::ServAddrEdit},
+};
+
+void PrintTo(const Opening& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class DialogOpening : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(DialogOpening, FillsTheBoxesSetsTheTogglesAndFocusesTheFirstBoxThatTakesText)
+{
+    const Opening& opening = GetParam();
+    SCOPED_TRACE(opening.what);
+    Dialog dialog;
+    // Whatever the last use left behind.
+    dialog.view.texts = {{DialogControl::ServNameEdit, "old"}, {DialogControl::AltPathPath, "/old.exe"}};
+    dialog.view.checked = {{DialogControl::ChPreloader, true}, {DialogControl::ChAltPath, true}};
+    dialog.ask(opening.mode, opening.initial, [&] {
+        const auto text = [&](DialogControl box) { return dialog.view.boxText(box); };
+        EXPECT_EQ(text(DialogControl::ServNameEdit), opening.shown.name);
+        EXPECT_EQ(text(DialogControl::ServAddrEdit), opening.shown.address);
+        EXPECT_EQ(text(DialogControl::ServPopEdit), opening.shown.comments);
+        EXPECT_EQ(text(DialogControl::PrelPath), opening.shown.preloader);
+        EXPECT_EQ(text(DialogControl::AltPathPath), opening.shown.altPath);
+        EXPECT_EQ(dialog.view.isChecked(DialogControl::ChPreloader), opening.preloaderChecked);
+        EXPECT_EQ(dialog.view.isChecked(DialogControl::ChAltPath), opening.altPathChecked);
+        // Each toggle enables what it governs; the preloader's box takes no typing.
+        EXPECT_EQ(dialog.on(DialogControl::prelpathl), opening.preloaderChecked);
+        EXPECT_EQ(dialog.on(DialogControl::btnsetprel), opening.preloaderChecked);
+        EXPECT_EQ(dialog.view.enabled.count(DialogControl::PrelPath), 0u);
+        EXPECT_EQ(dialog.on(DialogControl::AltPathPath), opening.altPathChecked);
+        EXPECT_EQ(dialog.on(DialogControl::btnsetaltpath), opening.altPathChecked);
+        EXPECT_EQ(dialog.on(DialogControl::ServNameEdit), opening.nameEnabled);
+        EXPECT_EQ(dialog.on(DialogControl::btnadd), opening.okEnabled);
+        EXPECT_EQ(dialog.view.okCaption, opening.caption);
+        EXPECT_EQ(dialog.view.focused, opening.focused);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialogOpening, ::testing::ValuesIn(kOpenings));
+
+TEST(ServerDialogLogic, ADialogShownWithoutAQuestionFocusesTheNameBox)
+{
+    Dialog dialog;
+    dialog.logic.FormShow();
+    EXPECT_EQ(dialog.view.focused, DialogControl::ServNameEdit);
+}
+
+// The name and the address typed, and whether OK takes them.
+struct Fields {
+    const char* name;
+    const char* address;
+    bool ok;
+};
+
+const Fields kFields[] = {
+    {"Realm", "127.0.0.1", true}, {"", "127.0.0.1", false},     {"Realm", "", false},
+    {"main", "127.0.0.1", false}, {"Main", "127.0.0.1", false}, {"mAIN", "127.0.0.1", false},
+    {"mAiN", "127.0.0.1", false}, {"mains", "127.0.0.1", true}, {"   ", "127.0.0.1", true},
+    {"main ", "127.0.0.1", true}, {" main", "127.0.0.1", true},
+};
+
+void PrintTo(const Fields& row, std::ostream* out)
+{
+    *out << ::testing::PrintToString(row.name) << ", " << ::testing::PrintToString(row.address);
+}
+
+class DialogValidation : public ::testing::TestWithParam<Fields> {};
+
+TEST_P(DialogValidation, OkIsEnabledAndClosesOnlyForANameAndAnAddressThatIsNotMain)
+{
+    const Fields& fields = GetParam();
+    EXPECT_EQ(serverFieldsAcceptable(fields.name, fields.address), fields.ok);
+    Dialog dialog;
+    const auto answer = dialog.ask(DialogMode::Add, {}, [&] {
+        EXPECT_FALSE(dialog.on(DialogControl::btnadd));
+        dialog.type(DialogControl::ServNameEdit, fields.name);
+        dialog.type(DialogControl::ServAddrEdit, fields.address);
+        EXPECT_EQ(dialog.on(DialogControl::btnadd), fields.ok);
+        // OK pressed however (Enter, a message) closes the dialog only when enabled.
+        dialog.logic.btnaddClick();
+        EXPECT_EQ(dialog.view.closedWith, fields.ok ? std::optional<bool>(true) : std::nullopt);
+    });
+    EXPECT_EQ(answer.has_value(), fields.ok);
+    if (answer) {
+        EXPECT_EQ(answer->name, fields.name);
+        EXPECT_EQ(answer->address, fields.address);
+    }
+}
+
+TEST(ServerDialogLogic, AnEmptiedNameOrAddressDisablesOkAtOnce)
+{
+    Dialog dialog;
+    dialog.ask(DialogMode::Edit, kFull, [&] {
+        EXPECT_TRUE(dialog.on(DialogControl::btnadd));
+        dialog.type(DialogControl::ServAddrEdit, "");
+        EXPECT_FALSE(dialog.on(DialogControl::btnadd));
+        dialog.type(DialogControl::ServAddrEdit, "127.0.0.1:2");
+        EXPECT_TRUE(dialog.on(DialogControl::btnadd));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialogValidation, ::testing::ValuesIn(kFields));
+
+// Bytes of another code page, as an older tool wrote them: no valid UTF-8, and
+// none the fake's boxes can show.
+const TWoWServer kForeign{"Sv\xe9t", "127.0.0.1:1",
+                          "\xc8"
+                          "esk\xfd server",
+                          "/g/p\xf8"
+                          "ed.exe",
+                          "/alt/\xe8\x80/Wow.exe"};
+
+// What the player does in the opened dialog before OK, and the answer.
+struct Answer {
+    const char* what;
+    DialogMode mode;
+    TWoWServer initial;
+    std::function<void(Dialog&)> player;
+    TWoWServer expected;
+};
+
+const Answer kAnswers[] = {
+    {"untouched fields keep their bytes", DialogMode::Edit, kForeign, [](Dialog&) {}, kForeign},
+    {"a changed field gives its text, the others keep their bytes",
+     DialogMode::Edit,
+     kForeign,
+     [](Dialog& d) { d.type(DialogControl::ServAddrEdit, "127.0.0.1:2"); },
+     {kForeign.name, "127.0.0.1:2", kForeign.comments, kForeign.preloader, kForeign.altPath}},
+    {"a field changed and changed back keeps its bytes", DialogMode::Edit, kForeign,
+     [](Dialog& d) {
+         d.type(DialogControl::ServPopEdit, "other");
+         d.type(DialogControl::ServPopEdit, asShown(kForeign.comments));
+     },
+     kForeign},
+    {"an unchecked preloader is dropped",
+     DialogMode::Edit,
+     kFull,
+     [](Dialog& d) { d.click(DialogControl::ChPreloader); },
+     {"Realm", "127.0.0.1:1", "home", "", "/alt/Wow.exe"}},
+    {"an unchecked alternative location is dropped",
+     DialogMode::Edit,
+     kFull,
+     [](Dialog& d) { d.click(DialogControl::ChAltPath); },
+     {"Realm", "127.0.0.1:1", "home", "/g/pre.exe", ""}},
+    {"unchecked and checked again, the path is back", DialogMode::Edit, kForeign,
+     [](Dialog& d) {
+         d.click(DialogControl::ChAltPath);
+         d.click(DialogControl::ChAltPath);
+     },
+     kForeign},
+    {"adding: the typed fields",
+     DialogMode::Add,
+     kFull,
+     [](Dialog& d) {
+         d.type(DialogControl::ServNameEdit, "New");
+         d.type(DialogControl::ServAddrEdit, "127.0.0.1:3");
+         d.type(DialogControl::ServPopEdit, "typed");
+     },
+     {"New", "127.0.0.1:3", "typed", "", ""}},
+    {"adding: a path typed but not checked is dropped",
+     DialogMode::Add,
+     {},
+     [](Dialog& d) {
+         d.type(DialogControl::ServNameEdit, "New");
+         d.type(DialogControl::ServAddrEdit, "127.0.0.1:3");
+         d.type(DialogControl::AltPathPath, "/typed/Wow.exe");
+     },
+     {"New", "127.0.0.1:3", "", "", ""}},
+    {"adding: the picked preloader and the typed location",
+     DialogMode::Add,
+     {},
+     [](Dialog& d) {
+         d.type(DialogControl::ServNameEdit, "New");
+         d.type(DialogControl::ServAddrEdit, "127.0.0.1:3");
+         d.click(DialogControl::ChPreloader);
+         d.view.pickedFiles = {"/picked/pre.exe"};
+         d.logic.btnsetprelClick();
+         d.click(DialogControl::ChAltPath);
+         d.type(DialogControl::AltPathPath, "/typed/Wow.exe");
+     },
+     {"New", "127.0.0.1:3", "", "/picked/pre.exe", "/typed/Wow.exe"}},
+};
+
+void PrintTo(const Answer& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class DialogAnswer : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(DialogAnswer, HoldsTheFieldsAsThePlayerLeftThem)
+{
+    const Answer& row = GetParam();
+    SCOPED_TRACE(row.what);
+    Dialog dialog;
+    const auto answer = dialog.ask(row.mode, row.initial, [&] {
+        row.player(dialog);
+        dialog.logic.btnaddClick();
+    });
+    EXPECT_EQ(dialog.view.closedWith, std::optional<bool>(true));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(fieldsOf(*answer), fieldsOf(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialogAnswer, ::testing::ValuesIn(kAnswers));
+
+TEST(ServerDialogLogic, EachFileDialogFillsItsOwnBoxAndACancelledOneChangesNothing)
+{
+    Dialog dialog;
+    dialog.ask(DialogMode::Edit, kFull, [&] {
+        dialog.view.pickedFiles = {std::nullopt, "/new/pre.exe", "/new/Wow.exe"};
+        dialog.logic.btnsetprelClick();
+        EXPECT_EQ(dialog.view.boxText(DialogControl::PrelPath), "/g/pre.exe");
+        dialog.logic.btnsetprelClick();
+        EXPECT_EQ(dialog.view.boxText(DialogControl::PrelPath), "/new/pre.exe");
+        dialog.logic.btnsetaltpathClick();
+        EXPECT_EQ(dialog.view.boxText(DialogControl::AltPathPath), "/new/Wow.exe");
+    });
+    EXPECT_EQ(dialog.view.picksAsked,
+              (std::vector<DialogControl>{DialogControl::PrelPath, DialogControl::PrelPath,
+                                          DialogControl::AltPathPath}));
+}
+
+TEST(ServerDialogLogic, EscapeLeavesItOpenCancelAndTheCloseBoxAnswerNothing)
+{
+    for (const CancelRequest request : {CancelRequest::btnstorno, CancelRequest::closeBox}) {
+        Dialog dialog;
+        const auto answer = dialog.ask(DialogMode::Edit, kFull, [&] {
+            dialog.logic.cancelRequested(CancelRequest::escapeKey);
+            EXPECT_FALSE(dialog.view.closedWith.has_value());
+            dialog.logic.cancelRequested(request);
+            EXPECT_EQ(dialog.view.closedWith, std::optional<bool>(false));
+        });
+        EXPECT_FALSE(answer.has_value());
+    }
+}
+
+}  // namespace
