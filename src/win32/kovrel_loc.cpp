@@ -2,7 +2,7 @@
 
 #include "add_form.h"
 #include "controls.h"
-#include "main_form.h"
+#include "kovrel_main.h"
 #include "wide_text.h"
 #include "window/captions.h"
 

@@ -1,10 +1,12 @@
-#include "main_form.h"
+#include "kovrel_main.h"
 
 #include "add_form.h"
 #include "kovrel/version.h"
-#include "status_probes.h"
+#include "picture_buttons.h"
+#include "server_list_box.h"
 #include "wide_text.h"
 #include "window/colours.h"
+#include "window/posted_probes.h"
 #include "window/text_fitting.h"
 
 #include <commctrl.h>
@@ -17,9 +19,7 @@ namespace kovrel::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMainForm";
-constexpr UINT kRunPosted = WM_APP + 1;
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT_PTR kCheckTimer = 2;
+constexpr UINT_PTR kGroupBoxSubclass = 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
 
@@ -38,7 +38,7 @@ const ControlDescription kControls[] = {
      0,
      L"LISTBOX",
      L"Servers",
-     WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED,
+     ServerListBox::kStyle,
      {8, 8, 281, 129},
      false,
      WS_EX_CLIENTEDGE},
@@ -96,12 +96,14 @@ const int kDetailControls[] = {wowadresal, wowadresa, prell,  prel,   altl,  alt
 // Leading folders give way to "..." until the path fits.
 std::wstring shortenPath(const std::wstring& path, HWND label, int width)
 {
-    const wchar_t separator = path.find(L'\\') != std::wstring::npos ? L'\\' : L'/';
-    const auto fits = [&](const std::wstring& text) { return textExtent(label, text).cx <= width; };
-    if (auto shortened = window::dropLeadingFolders(path, separator, std::wstring(L"..."), fits))
-        return *shortened;
-    return TMainForm::MinimizeCaption(
-        L"..." + std::wstring(1, separator) + path.substr(path.rfind(separator) + 1), label);
+    return window::shortenPath(path, std::wstring(L"..."),
+                               [&](const std::wstring& text) { return textExtent(label, text).cx <= width; });
+}
+
+// A timer's identifier for SetTimer: its place in window::kTimers, from 1.
+UINT_PTR timerId(window::Timer timer)
+{
+    return static_cast<UINT_PTR>(timer) + 1;
 }
 
 COLORREF colourOf(window::Rgb rgb)
@@ -141,18 +143,12 @@ TMainForm::TMainForm(HINSTANCE instance, fs::path settingsPath, AddFormSource ad
         throw std::runtime_error("The main window cannot be created.");
     createControls();
 
-    window::PostToWindow post = [queue = posted_](std::function<void()> work) {
-        const std::lock_guard lock(queue->mutex);
-        if (!queue->window)
-            return;
-        queue->work.push_back(std::move(work));
-        PostMessageW(queue->window, kRunPosted, 0, 0);
-    };
-    posted_->window = window_;
-    probes_ = std::make_unique<Win32StatusProbes>(
+    posted_.attach(window_);
+    const window::PostToWindow post = posted_.poster();
+    probes_ = std::make_unique<window::PostedStatusProbes>(
         post,
         [this](std::uint64_t probe, const window::ProbeReport& report) {
-            guard([&] { logic_->probeFinished(probe, report); });
+            logic_->probeFinished(probe, report);
         },
         std::chrono::milliseconds(probeTimeoutMs), std::move(probeSeams));
     window::MainWindowView& view = *this;
@@ -169,8 +165,6 @@ TMainForm::~TMainForm()
         DestroyWindow(window_);
     logic_.reset();
     probes_.reset();
-    if (PopupMenu)
-        DestroyMenu(PopupMenu);
 }
 
 std::span<const ControlDescription> TMainForm::controls()
@@ -190,24 +184,33 @@ HWND TMainForm::control(int id) const
 void TMainForm::createControls()
 {
     makeControls(window_, kControls, font_.handle(), boldFont_.handle(), scale_);
-    SendMessageW(control(ServerList), LB_SETITEMHEIGHT, 0, scale_(15));
-    for (const int id : {ServerList, GroupBox1, optbtn, downbtn})
-        SetWindowSubclass(control(id), childProcedure, static_cast<UINT_PTR>(id),
-                          reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(control(GroupBox1), groupBoxProcedure, kGroupBoxSubclass,
+                      reinterpret_cast<DWORD_PTR>(this));
+    tooltips_ = std::make_unique<Tooltips>(window_, scale_);
+    serverList_ = std::make_unique<ServerListBox>(
+        control(ServerList), scale_, *tooltips_,
+        ServerListEvents{[this] { guard([&] { logic_->ServerListClick(); }); },
+                         [this] { guard([&] { logic_->ServerListClick(); }); },
+                         [this](bool insideWindow) {
+                             if (window_)
+                                 guard([&] { logic_->ServerListEnter(insideWindow); });
+                         }});
+    serverList_->setDefaultButton(control(playbtn));
+    pictureButtons_ = std::make_unique<PictureButtons>(
+        control(optbtn), control(downbtn), scale_, [this] { return logic_ && logic_->detailsExpanded(); },
+        // The focus given back after a click selects nothing.
+        [this](HWND focus) { serverList_->focusQuietly(focus); });
+    PopupMenu = std::make_unique<OptionsMenu>(window_, scale_);
+}
 
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale_(400));
+void TMainForm::setClock(window::TypeAhead::Clock clock)
+{
+    serverList_->setClock(std::move(clock));
+}
 
-    PopupMenu = CreatePopupMenu();
-    AppendMenuW(PopupMenu, MF_OWNERDRAW, DalsiMoznosti, nullptr);
-    AppendMenuW(PopupMenu, MF_STRING, VymazatWDB, L"Vypr\u00e1zdnit slo\u017eku WDB");
-    AppendMenuW(PopupMenu, MF_STRING, VymazatWTF, L"Vypr\u00e1zdnit slo\u017eku WTF");
-    AppendMenuW(PopupMenu, MF_STRING, VymazatSS, L"Vypr\u00e1zdnit slo\u017eku Screenshots");
-    // Below the clear commands: the player's choice to check every listed server.
-    AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu, MF_STRING, CheckEveryServer, L"Check every server");
+window::ServerMark TMainForm::serverMark(int row) const
+{
+    return serverList_->mark(row);
 }
 
 void TMainForm::show()
@@ -216,11 +219,9 @@ void TMainForm::show()
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
     SetForegroundWindow(window_);
+    // The list reports the focus it gains, which loads the first server.
     SetFocus(control(ServerList));
-    // The list reports the focus it gains, which loads the first server; a
-    // window that did not become active gets its first selection all the same.
-    if (!logic_->selectionHandled())
-        guard([&] { logic_->ServerListClick(); });
+    guard([&] { logic_->windowShown(); });
 }
 
 LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -248,43 +249,38 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item.CtlType == ODT_MENU)
-            drawHeader(item);
-        else if (item.CtlType == ODT_LISTBOX)
-            drawServer(item);
-        else
-            drawSpeedButton(item);
+        if (item.CtlType == ODT_MENU && PopupMenu)
+            PopupMenu->drawHeader(item);
+        else if (item.CtlType == ODT_LISTBOX && serverList_)
+            serverList_->draw(item);
+        else if (pictureButtons_ && pictureButtons_->holds(item.hwndItem))
+            pictureButtons_->draw(item);
         return TRUE;
     }
     case WM_MEASUREITEM: {
         auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (item.CtlType == ODT_MENU)
-            measureHeader(item);
+            PopupMenu->measureHeader(item);
         else
-            item.itemHeight = static_cast<UINT>(scale_(15));
+            item.itemHeight = static_cast<UINT>(scale_(ServerListBox::kItemHeight));
         return TRUE;
     }
     case WM_INITMENUPOPUP:
-        if (reinterpret_cast<HMENU>(wParam) == PopupMenu) {
-            bool enabled = false;
-            guard([&] { enabled = logic_->PopupMenuPopup(); });
-            for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
-                EnableMenuItem(PopupMenu, static_cast<UINT>(item),
-                               MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-            CheckMenuItem(PopupMenu, CheckEveryServer,
-                          MF_BYCOMMAND | (logic_->checkEveryServer() ? MF_CHECKED : MF_UNCHECKED));
+        if (reinterpret_cast<HMENU>(wParam) == PopupMenu->handle()) {
+            window::OptionsMenuState state;
+            guard([&] { state = logic_->PopupMenuPopup(); });
+            PopupMenu->PopupMenuPopup(state);
         }
         return 0;
     case WM_TIMER:
-        if (wParam == kRepeatTimer) {
-            KillTimer(window_, kRepeatTimer);
-            guard([&] { logic_->repeatProbe(); });
-        } else if (wParam == kCheckTimer) {
-            KillTimer(window_, kCheckTimer);
-            guard([&] { logic_->checkServers(); });
+        for (const window::Timer timer : window::kTimers) {
+            if (wParam == timerId(timer)) {
+                KillTimer(window_, wParam);
+                guard([&] { logic_->timerElapsed(timer); });
+            }
         }
         return 0;
-    case kRunPosted:
+    case WindowThreadQueue::kMessage:
         runPosted();
         return 0;
     case WM_ACTIVATE:
@@ -311,7 +307,7 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (!painted_) {
             painted_ = true;
             if (firstPaint_)
-                PostMessageW(window_, kRunPosted, 1, 0);
+                PostMessageW(window_, WindowThreadQueue::kMessage, 0, 0);
         }
         return result;
     }
@@ -329,14 +325,10 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Every way the window goes (its close box, Play, the session's end)
         // ends here: the probe and any clearing stop first, then the state is saved.
         logic_->FormClose();
-        KillTimer(window_, kRepeatTimer);
-        KillTimer(window_, kCheckTimer);
+        for (const window::Timer timer : window::kTimers)
+            KillTimer(window_, timerId(timer));
         guard([&] { logic_->FormDestroy(); });
-        {
-            const std::lock_guard lock(posted_->mutex);
-            posted_->window = nullptr;
-            posted_->work.clear();
-        }
+        posted_.detach();
         HWND gone = window_;
         window_ = nullptr;
         SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
@@ -350,136 +342,39 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TMainForm::childProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR self)
+LRESULT CALLBACK TMainForm::groupBoxProcedure(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR, DWORD_PTR self)
 {
-    return reinterpret_cast<TMainForm*>(self)->handleChild(control, message, wParam, lParam);
-}
-
-LRESULT TMainForm::handleChild(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const int id = GetDlgCtrlID(control);
-    if (id == GroupBox1) {
-        // The group box holds controls: what they tell their parent goes to the window.
-        switch (message) {
-        case WM_COMMAND:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-        case WM_DRAWITEM:
-            return SendMessageW(window_, message, wParam, lParam);
-        case WM_ERASEBKGND: {
-            RECT area{};
-            GetClientRect(control, &area);
-            FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
-            return 1;
-        }
-        default:
-            return DefSubclassProc(control, message, wParam, lParam);
-        }
-    }
-    if (id == optbtn || id == downbtn) {
-        // Picture buttons take no focus: it goes back where it was after the click.
-        switch (message) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            focusBeforeClick_ = GetFocus();
-            break;
-        case WM_LBUTTONUP: {
-            const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
-            if (window_ && GetFocus() == control && focusBeforeClick_ && IsWindow(focusBeforeClick_)) {
-                quietFocus_ = true;
-                SetFocus(focusBeforeClick_);
-                quietFocus_ = false;
-            }
-            focusBeforeClick_ = nullptr;
-            return result;
-        }
-        case WM_MOUSEMOVE: {
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, control, 0};
-            TrackMouseEvent(&track);
-            if (!GetPropW(control, L"hot")) {
-                SetPropW(control, L"hot", reinterpret_cast<HANDLE>(1));
-                InvalidateRect(control, nullptr, FALSE);
-            }
-            break;
-        }
-        case WM_MOUSELEAVE:
-            RemovePropW(control, L"hot");
-            InvalidateRect(control, nullptr, FALSE);
-            break;
-        case WM_NCDESTROY:
-            RemovePropW(control, L"hot");
-            break;
-        default:
-            break;
-        }
-        return DefSubclassProc(control, message, wParam, lParam);
-    }
-    // The server list.
-    if (!logic_)
-        return DefSubclassProc(control, message, wParam, lParam);
+    // The group box holds controls: what they tell their parent goes to the window.
     switch (message) {
-    case WM_GETDLGCODE:
-        // Enter reaches the list only while Play is disabled.
-        if (lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN && wParam == VK_RETURN &&
-            !IsWindowEnabled(this->control(playbtn)))
-            return DLGC_WANTALLKEYS | DefSubclassProc(control, message, wParam, lParam);
-        break;
-    case WM_KEYDOWN:
-        // Every key but Tab runs the selection handler before the list acts on it.
-        if (wParam != VK_TAB)
-            guard([&] { logic_->ServerListClick(); });
-        if (wParam == VK_BACK) {
-            selectFound(typeAhead_.backspace(utf8Names_));
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        typed(static_cast<wchar_t>(wParam));
-        return 0;
-    case WM_MOUSEMOVE: {
-        // The tooltip tells the mark of the row under the pointer ("Online, 12 ms").
-        const LRESULT hit = SendMessageW(control, LB_ITEMFROMPOINT, 0, lParam);
-        const int row = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
-        if (row != tipRow_) {
-            tipRow_ = row;
-            const window::ServerMark mark = serverMark(row);
-            setTip(control,
-                   mark.state == window::ServerState::Unchecked ? std::wstring() : wideOf(mark.description));
-        }
-        break;
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_DRAWITEM: {
+        HWND window = reinterpret_cast<TMainForm*>(self)->window_;
+        return window ? SendMessageW(window, message, wParam, lParam) : 0;
     }
-    case WM_SETFOCUS: {
-        const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
-        const auto previous = reinterpret_cast<HWND>(wParam);
-        if (!quietFocus_ && window_)
-            guard([&] { logic_->ServerListEnter(previous && IsChild(window_, previous)); });
-        return result;
+    case WM_ERASEBKGND: {
+        RECT area{};
+        GetClientRect(groupBox, &area);
+        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
     }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(groupBox, groupBoxProcedure, kGroupBoxSubclass);
+        break;
     default:
         break;
     }
-    return DefSubclassProc(control, message, wParam, lParam);
-}
-
-void TMainForm::typed(wchar_t character)
-{
-    if (character < L' ' || (character >= 0xD800 && character <= 0xDFFF))
-        return;
-    selectFound(typeAhead_.type(utf8Of(std::wstring(1, character)), utf8Names_));
-}
-
-void TMainForm::selectFound(std::optional<int> row)
-{
-    if (!row)
-        return;
-    SendMessageW(control(ServerList), LB_SETCURSEL, static_cast<WPARAM>(*row), 0);
-    // A found entry is reported as a click, even when the selection stays.
-    guard([&] { logic_->ServerListClick(); });
+    return DefSubclassProc(groupBox, message, wParam, lParam);
 }
 
 void TMainForm::command(int id, int notification)
 {
+    if (const auto clear = OptionsMenu::clearCommandOf(id)) {
+        guard([&] { logic_->clearCommand(*clear); });
+        return;
+    }
     switch (id) {
     case ServerList:
         if (notification == LBN_SELCHANGE)
@@ -498,24 +393,13 @@ void TMainForm::command(int id, int notification)
         guard([&] { logic_->pathbtnClick(); });
         return;
     case playbtn:
-        if (IsWindowEnabled(control(playbtn)))
-            guard([&] { logic_->playbtnClick(); });
+        guard([&] { logic_->playbtnClick(); });
         return;
     case optbtn:
         optbtnClick();
         return;
     case downbtn:
-        expanded_ = !expanded_;
-        downbtnClick();
-        return;
-    case VymazatWDB:
-        guard([&] { logic_->clearCommand(window::ClearCommand::WDB); });
-        return;
-    case VymazatWTF:
-        guard([&] { logic_->clearCommand(window::ClearCommand::WTF); });
-        return;
-    case VymazatSS:
-        guard([&] { logic_->clearCommand(window::ClearCommand::Screenshots); });
+        guard([&] { logic_->downbtnClick(); });
         return;
     case CheckEveryServer:
         guard([&] { logic_->setCheckEveryServer(!logic_->checkEveryServer()); });
@@ -525,27 +409,16 @@ void TMainForm::command(int id, int notification)
     }
 }
 
-void TMainForm::downbtnClick()
-{
-    guard([&] { logic_->downbtnClick(expanded_); });
-}
-
 void TMainForm::optbtnClick()
 {
     POINT cursor{};
     GetCursorPos(&cursor);
-    TrackPopupMenuEx(PopupMenu, TPM_CENTERALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, window_,
-                     nullptr);
+    PopupMenu->openAt(cursor);
 }
 
 void TMainForm::runPosted()
 {
-    std::vector<std::function<void()>> work;
-    {
-        const std::lock_guard lock(posted_->mutex);
-        work.swap(posted_->work);
-    }
-    for (auto& item : work) {
+    for (auto& item : posted_.take()) {
         if (!window_)
             return;
         guard(item);
@@ -555,162 +428,6 @@ void TMainForm::runPosted()
         firstPaint_ = nullptr;
         hook();
     }
-}
-
-void TMainForm::drawSpeedButton(const DRAWITEMSTRUCT& item)
-{
-    const RECT area = item.rcItem;
-    HDC context = item.hDC;
-    FillRect(context, &area, GetSysColorBrush(COLOR_BTNFACE));
-    const bool down = (item.itemState & ODS_SELECTED) || (item.CtlID == downbtn && expanded_);
-    const bool hot = GetPropW(item.hwndItem, L"hot") != nullptr;
-    RECT edge = area;
-    // Flat: an edge only while pointed at or pressed.
-    if (down)
-        DrawEdge(context, &edge, BDR_SUNKENOUTER, BF_RECT);
-    else if (hot)
-        DrawEdge(context, &edge, BDR_RAISEDINNER, BF_RECT);
-    // The pictures in the window's text colour, so that a dark scheme does not hide them.
-    const COLORREF ink = GetSysColor(item.itemState & ODS_DISABLED ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    HBRUSH brush = CreateSolidBrush(ink);
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    const int shift = down ? 1 : 0;
-    if (item.CtlID == optbtn) {
-        const int side = scale_(10);
-        const int left = area.left + (width - side) / 2 + shift;
-        const int top = area.top + (height - side) / 2 + shift;
-        const int bar = scale_(2);
-        const RECT vertical{left + (side - bar) / 2, top, left + (side - bar) / 2 + bar, top + side};
-        const RECT horizontal{left, top + (side - bar) / 2, left + side, top + (side - bar) / 2 + bar};
-        FillRect(context, &vertical, brush);
-        FillRect(context, &horizontal, brush);
-    } else {
-        // A downward triangle, 15 by 9, its bottom 5 pixels above the button's.
-        const int triangleWidth = scale_(15);
-        const int triangleHeight = scale_(9);
-        const int left = area.left + (width - triangleWidth) / 2 + shift;
-        const int top = area.bottom - scale_(5) - triangleHeight + shift;
-        const POINT corners[] = {
-            {left, top}, {left + triangleWidth, top}, {left + triangleWidth / 2, top + triangleHeight}};
-        HGDIOBJ oldBrush = SelectObject(context, brush);
-        HGDIOBJ oldPen = SelectObject(context, GetStockObject(NULL_PEN));
-        Polygon(context, corners, 3);
-        SelectObject(context, oldPen);
-        SelectObject(context, oldBrush);
-    }
-    DeleteObject(brush);
-    if (item.itemState & ODS_FOCUS) {
-        RECT focus = area;
-        InflateRect(&focus, -2, -2);
-        DrawFocusRect(context, &focus);
-    }
-}
-
-void TMainForm::drawServer(const DRAWITEMSTRUCT& item)
-{
-    if (item.itemID == static_cast<UINT>(-1))
-        return;
-    HDC context = item.hDC;
-    const bool selected = item.itemState & ODS_SELECTED;
-    FillRect(context, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    SetBkMode(context, TRANSPARENT);
-    const COLORREF ink = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    SetTextColor(context, ink);
-    RECT text = item.rcItem;
-    text.left += scale_(2);
-    const auto row = static_cast<std::size_t>(item.itemID);
-    if (row < marks_.size() && marks_[row].state != window::ServerState::Unchecked) {
-        // The mark at the row's end: a dot in the status colour, the latency beside it.
-        const window::ServerMark& mark = marks_[row];
-        RECT latencyArea = item.rcItem;
-        latencyArea.right -= scale_(3);
-        SIZE extent{};
-        const std::wstring shownLatency = wideOf(mark.latency);
-        GetTextExtentPoint32W(context, shownLatency.c_str(), static_cast<int>(shownLatency.size()), &extent);
-        DrawTextW(context, shownLatency.c_str(), -1, &latencyArea,
-                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        const int dot = scale_(7);
-        const int right = latencyArea.right - extent.cx - (extent.cx ? scale_(4) : 0);
-        const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - dot) / 2;
-        const COLORREF background = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-        HBRUSH brush = CreateSolidBrush(colourOf(window::readableOn(mark.colour, rgbOf(background))));
-        HGDIOBJ oldBrush = SelectObject(context, brush);
-        HGDIOBJ oldPen = SelectObject(context, GetStockObject(NULL_PEN));
-        Ellipse(context, right - dot, top, right + 1, top + dot + 1);
-        SelectObject(context, oldPen);
-        SelectObject(context, oldBrush);
-        DeleteObject(brush);
-        text.right = right - dot - scale_(4);
-    }
-    const auto length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
-    std::wstring name(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
-    SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(name.data()));
-    name.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-    DrawTextW(context, name.c_str(), static_cast<int>(name.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (item.itemState & ODS_FOCUS)
-        DrawFocusRect(context, &item.rcItem);
-}
-
-void TMainForm::measureHeader(MEASUREITEMSTRUCT& item)
-{
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    metrics.lfMenuFont.lfWeight = FW_BOLD;
-    HFONT bold = CreateFontIndirectW(&metrics.lfMenuFont);
-    HDC context = GetDC(window_);
-    HGDIOBJ previous = SelectObject(context, bold);
-    SIZE size{};
-    GetTextExtentPoint32W(context, menuHeader_.c_str(), static_cast<int>(menuHeader_.size()), &size);
-    SelectObject(context, previous);
-    ReleaseDC(window_, context);
-    DeleteObject(bold);
-    item.itemWidth = static_cast<UINT>(size.cx + scale_(12));
-    item.itemHeight = static_cast<UINT>(size.cy + scale_(6));
-}
-
-void TMainForm::drawHeader(const DRAWITEMSTRUCT& item)
-{
-    DalsiMoznostiDrawItem(item.hDC, item.rcItem, menuHeader_);
-}
-
-void TMainForm::DalsiMoznostiDrawItem(HDC context, const RECT& item, const std::wstring& caption)
-{
-    HBRUSH blue = CreateSolidBrush(RGB(0, 100, 200));
-    FillRect(context, &item, blue);
-    DeleteObject(blue);
-    // The menu's font, in bold.
-    LOGFONTW description{};
-    GetObjectW(GetCurrentObject(context, OBJ_FONT), sizeof description, &description);
-    description.lfWeight = FW_BOLD;
-    HFONT bold = CreateFontIndirectW(&description);
-    HGDIOBJ previous = SelectObject(context, bold);
-    SIZE size{};
-    GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &size);
-    const int x = item.left + (item.right - item.left - size.cx) / 2;
-    const int y = item.top + (item.bottom - item.top - size.cy) / 2;
-    SetTextColor(context, RGB(255, 255, 255));
-    SetBkMode(context, TRANSPARENT);
-    TextOutW(context, x, y, caption.c_str(), static_cast<int>(caption.size()));
-    SelectObject(context, previous);
-    DeleteObject(bold);
-}
-
-void TMainForm::setTip(HWND control, const std::wstring& tip)
-{
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = GetParent(control);
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    if (tip.empty())
-        return;
-    std::wstring text = tip;
-    tool.lpszText = text.data();
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 std::wstring TMainForm::MinimizeCaption(const std::wstring& text, HWND label)
@@ -723,33 +440,20 @@ std::wstring TMainForm::MinimizeCaption(const std::wstring& text, HWND label)
                                    });
 }
 
-void TMainForm::showServerNames(window::ServerNames shared)
+void TMainForm::showServerNames(window::ServerNames names)
 {
-    const std::vector<std::string>& names = *shared;
-    HWND list = control(ServerList);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    utf8Names_.clear();
-    marks_.assign(names.size(), {});
-    tipRow_ = -1;
-    utf8Names_.reserve(names.size());
-    for (const auto& name : names) {
-        const std::wstring shown = wideOf(name);
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
-        utf8Names_.push_back(utf8Of(shown));
-    }
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
+    // The list keeps the shared names and makes text only of the rows it draws.
+    serverList_->setServerNames(std::move(names));
 }
 
 void TMainForm::selectRow(int row)
 {
-    SendMessageW(control(ServerList), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    serverList_->selectRow(row);
 }
 
 int TMainForm::selectedRow() const
 {
-    return static_cast<int>(SendMessageW(control(ServerList), LB_GETCURSEL, 0, 0));
+    return serverList_->selectedRow();
 }
 
 void TMainForm::showDetails(const window::Details& details)
@@ -769,7 +473,7 @@ void TMainForm::showGamePath(const std::string& path, const std::string& client)
     GetClientRect(label, &area);
     // Shortened to the label's own width, so the file name stays in view.
     SetWindowTextW(label, shortenPath(shown, label, area.right - area.left).c_str());
-    setTip(label, client.empty() ? shown : shown + L"\n" + wideOf(client));
+    tooltips_->set(label, client.empty() ? shown : shown + L"\n" + wideOf(client));
 }
 
 void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
@@ -784,7 +488,7 @@ void TMainForm::showStatusDetails(const std::string& latency, const std::string&
     // The connect's duration beside the status; it, or why the server is
     // offline, in the status's tooltip.
     SetWindowTextW(control(MainControl::latency), wideOf(latency).c_str());
-    setTip(control(Status), wideOf(latency.empty() ? reason : latency));
+    tooltips_->set(control(Status), wideOf(latency.empty() ? reason : latency));
 }
 
 void TMainForm::enable(window::Control which, bool enabled)
@@ -811,24 +515,20 @@ void TMainForm::enable(window::Control which, bool enabled)
     const bool hadFocus = GetFocus() == button;
     EnableWindow(button, enabled);
     // A disabled button gives the focus to the list rather than to nothing.
-    if (hadFocus && !enabled) {
-        quietFocus_ = true;
-        SetFocus(control(ServerList));
-        quietFocus_ = false;
-    }
+    if (hadFocus && !enabled)
+        serverList_->focusQuietly(control(ServerList));
 }
 
-void TMainForm::scheduleProbeRepeat(std::chrono::milliseconds after)
+void TMainForm::schedule(window::Timer timer, std::chrono::milliseconds after)
 {
     if (after.count() <= 0)
-        KillTimer(window_, kRepeatTimer);
+        KillTimer(window_, timerId(timer));
     else
-        SetTimer(window_, kRepeatTimer, static_cast<UINT>(after.count()), nullptr);
+        SetTimer(window_, timerId(timer), static_cast<UINT>(after.count()), nullptr);
 }
 
 void TMainForm::showDetailPanel(bool expanded)
 {
-    expanded_ = expanded;
     HWND toggle = control(downbtn);
     SetWindowTextW(toggle, expanded ? L"Hide details" : L"Show details");
     InvalidateRect(toggle, nullptr, FALSE);
@@ -856,24 +556,7 @@ void TMainForm::showDetailPanel(bool expanded)
 
 void TMainForm::showServerMark(int row, const window::ServerMark& mark)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= marks_.size())
-        return;
-    marks_[static_cast<std::size_t>(row)] = mark;
-    if (row == tipRow_)
-        tipRow_ = -1;  // the tooltip reads the new mark when the pointer next moves
-    RECT item{};
-    HWND list = control(ServerList);
-    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) !=
-        LB_ERR)
-        InvalidateRect(list, &item, FALSE);
-}
-
-void TMainForm::scheduleServerChecks(std::chrono::milliseconds after)
-{
-    if (after.count() <= 0)
-        KillTimer(window_, kCheckTimer);
-    else
-        SetTimer(window_, kCheckTimer, static_cast<UINT>(after.count()), nullptr);
+    serverList_->setMark(row, mark);
 }
 
 window::MessageAnswer TMainForm::showMessage(const window::Message& message)

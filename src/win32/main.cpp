@@ -3,7 +3,7 @@
 #include "command/command_line.h"
 #include "kovrel/version.h"
 #include "kovrel_loc.h"
-#include "main_form.h"
+#include "kovrel_main.h"
 #include "wide_text.h"
 
 #include <windows.h>
