@@ -4,10 +4,10 @@
 #include "kovrel_add.h"
 #include "kovrel_application.h"
 #include "options_menu.h"
-#include "status_probes.h"
 #include "text_bytes.h"
 #include "ui_kovrel_main.h"
 #include "window/colours.h"
+#include "window/posted_probes.h"
 #include "window/text_fitting.h"
 
 #include <QCloseEvent>
@@ -32,12 +32,8 @@ void setTextColour(QLabel& label, const QColor& colour)
 // Leading folders give way to "..." until the path fits.
 QString shortenPath(const QString& path, const QFontMetrics& metrics, int width)
 {
-    const QChar separator = path.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
-    if (auto shortened = window::dropLeadingFolders(path, separator, QStringLiteral("..."), fits))
-        return *shortened;
-    const QString last = path.mid(path.lastIndexOf(separator) + 1);
-    return metrics.elidedText(QStringLiteral("...") + separator + last, Qt::ElideRight, width);
+    return window::shortenPath(path, QStringLiteral("..."),
+                               [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
 }
 
 QPixmap drawPicture(QSize size, const std::function<void(QPainter&)>& draw)
@@ -78,32 +74,31 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     drawPictures();
     ui->optbtn->setAccessibleName(QStringLiteral("Additional options"));
 
-    probes_ = std::make_unique<QtStatusProbes>(
-        *this,
+    const window::PostToWindow post = [this](std::function<void()> work) {
+        // The window as context: work queued to a window that is gone is dropped.
+        QMetaObject::invokeMethod(this, guarded(std::move(work)), Qt::QueuedConnection);
+    };
+    probes_ = std::make_unique<window::PostedStatusProbes>(
+        post,
         [this](std::uint64_t probe, const window::ProbeReport& report) {
-            guarded([this, probe, &report] { logic_->probeFinished(probe, report); })();
+            logic_->probeFinished(probe, report);
         },
         std::chrono::milliseconds(probeTimeoutMs), std::move(probeSeams));
     window::MainWindowView& view = *this;
-    logic_ = std::make_unique<window::MainWindowLogic>(
-        view, *probes_,
-        [this](std::function<void()> work) {
-            // The window as context: work queued to a window that is gone is dropped.
-            QMetaObject::invokeMethod(this, guarded(std::move(work)), Qt::QueuedConnection);
-        },
-        std::move(clear), probeRepeat, std::move(checkTiming));
-    probeRepeat_ = new QTimer(this);
-    probeRepeat_->setSingleShot(true);
-    connect(probeRepeat_, &QTimer::timeout, this, guarded([this] { logic_->repeatProbe(); }));
-    serverChecks_ = new QTimer(this);
-    serverChecks_->setSingleShot(true);
-    connect(serverChecks_, &QTimer::timeout, this, guarded([this] { logic_->checkServers(); }));
+    logic_ = std::make_unique<window::MainWindowLogic>(view, *probes_, post, std::move(clear), probeRepeat,
+                                                       std::move(checkTiming));
+    for (const window::Timer timer : window::kTimers) {
+        QTimer*& shown = timers_[static_cast<std::size_t>(timer)];
+        shown = new QTimer(this);
+        shown->setSingleShot(true);
+        connect(shown, &QTimer::timeout, this, guarded([this, timer] { logic_->timerElapsed(timer); }));
+    }
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
                                 *ui->checkEveryServer,
                                 {[this] { return logic_->PopupMenuPopup(); },
                                  [this](window::ClearCommand command) { logic_->clearCommand(command); },
-                                 [this] { return logic_->checkEveryServer(); },
-                                 [this](bool on) { logic_->setCheckEveryServer(on); }});
+                                 [this](bool on) { logic_->setCheckEveryServer(on); },
+                                 [this] { return logic_->checkEveryServer(); }});
 
     connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));
@@ -116,7 +111,7 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     connect(ui->playbtn, &QPushButton::clicked, this, guarded([this] { logic_->playbtnClick(); }));
     // Every way of flipping the toggle (click, keyboard, a screen reader's
     // action) runs the same handler.
-    connect(ui->downbtn, &QToolButton::toggled, this, guarded([this] { downbtnClick(); }));
+    connect(ui->downbtn, &QToolButton::toggled, this, guarded([this] { logic_->downbtnClick(); }));
     connect(ui->optbtn, &QToolButton::clicked, this, guarded([this] { optbtnClick(); }));
 
     guarded([this, &settingsPath] { logic_->FormCreate(settingsPath); })();
@@ -174,12 +169,7 @@ void TMainForm::showEvent(QShowEvent* event)
             move(screen->availableGeometry().center() - rect().center());
         ui->ServerList->setFocus(Qt::OtherFocusReason);
         activateWindow();
-        // Without a window manager the window may never become active, and the
-        // list would never report the focus that loads the first server.
-        QTimer::singleShot(0, this, guarded([this] {
-                               if (!logic_->selectionHandled())
-                                   logic_->ServerListClick();
-                           }));
+        QTimer::singleShot(0, this, guarded([this] { logic_->windowShown(); }));
     }
     QWidget::showEvent(event);
 }
@@ -187,11 +177,6 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::ServerListEnter(Qt::FocusReason reason)
 {
     logic_->ServerListEnter(reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason);
-}
-
-void TMainForm::downbtnClick()
-{
-    logic_->downbtnClick(ui->downbtn->isChecked());
 }
 
 void TMainForm::optbtnClick()
@@ -231,12 +216,13 @@ void TMainForm::showServerMark(int row, const window::ServerMark& mark)
     ui->ServerList->setMark(row, mark);
 }
 
-void TMainForm::scheduleServerChecks(std::chrono::milliseconds after)
+void TMainForm::schedule(window::Timer timer, std::chrono::milliseconds after)
 {
-    if (after.count() == 0)
-        serverChecks_->stop();
+    QTimer* shown = timers_[static_cast<std::size_t>(timer)];
+    if (after.count() <= 0)
+        shown->stop();
     else
-        serverChecks_->start(after);
+        shown->start(after);
 }
 
 void TMainForm::showDetails(const window::Details& details)
@@ -305,14 +291,6 @@ void TMainForm::enable(window::Control control, bool enabled)
         break;
     }
     button->setEnabled(enabled);
-}
-
-void TMainForm::scheduleProbeRepeat(std::chrono::milliseconds after)
-{
-    if (after.count() == 0)
-        probeRepeat_->stop();
-    else
-        probeRepeat_->start(after);
 }
 
 void TMainForm::showDetailPanel(bool expanded)

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,10 +25,13 @@ namespace Ui {
 class TMainForm;
 }
 
+namespace kovrel::window {
+class PostedStatusProbes;
+}
+
 namespace kovrel::ui {
 
 class OptionsMenu;
-class QtStatusProbes;
 class TAddForm;
 
 class TMainForm : public QWidget, private window::MainWindowView {
@@ -65,7 +69,6 @@ private:
     void ServerListEnter(Qt::FocusReason reason);
     void drawPictures();
     void applyStatusColour();
-    void downbtnClick();
     void optbtnClick();
 
     // What the window logic asks to be shown or asked.
@@ -77,10 +80,9 @@ private:
     void showStatus(const std::string& caption, window::Rgb colour) override;
     void showStatusDetails(const std::string& latency, const std::string& reason) override;
     void enable(window::Control control, bool enabled) override;
-    void scheduleProbeRepeat(std::chrono::milliseconds after) override;
+    void schedule(window::Timer timer, std::chrono::milliseconds after) override;
     void showDetailPanel(bool expanded) override;
     void showServerMark(int row, const window::ServerMark& mark) override;
-    void scheduleServerChecks(std::chrono::milliseconds after) override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
@@ -92,13 +94,12 @@ private:
     FileOpenDialog OpenDialog;
     OptionsMenu* PopupMenu = nullptr;
     // Children: they outlive the logic, which stops them when closing.
-    QTimer* probeRepeat_ = nullptr;
-    QTimer* serverChecks_ = nullptr;
+    std::array<QTimer*, std::size(window::kTimers)> timers_{};   // by window::Timer
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;  // as the logic asked for it
     bool centred_ = false;
     // Declared last: destroyed first, so no probe result or clearing outlives
     // the controls it would show.
-    std::unique_ptr<QtStatusProbes> probes_;
+    std::unique_ptr<window::PostedStatusProbes> probes_;
     std::unique_ptr<window::MainWindowLogic> logic_;
 };
 

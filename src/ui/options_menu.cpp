@@ -57,7 +57,7 @@ OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction&
     connect(&checkEveryServer, &QAction::triggered, this, [this](bool on) {
         guarded([this, on] { actions_.setCheckEveryServer(on); })();
         // A setting that could not be written left the check as it was.
-        showCheckEveryServer();
+        showCheckEveryServer(actions_.checkEveryServer());
     });
     connect(&wdb, &QAction::triggered, this,
             guarded([this] { actions_.clearCommand(window::ClearCommand::WDB); }));
@@ -74,16 +74,16 @@ void OptionsMenu::openAt(const QPoint& point)
 
 void OptionsMenu::PopupMenuPopup()
 {
-    const bool enabled = actions_.PopupMenuPopup();
+    const window::OptionsMenuState state = actions_.PopupMenuPopup();
     for (QAction* command : clearCommands_)
-        command->setEnabled(enabled);
-    showCheckEveryServer();
+        command->setEnabled(state.clearCommandsEnabled);
+    showCheckEveryServer(state.checkEveryServer);
 }
 
-void OptionsMenu::showCheckEveryServer()
+void OptionsMenu::showCheckEveryServer(bool on)
 {
     QSignalBlocker quiet(&checkEveryServer_);
-    checkEveryServer_.setChecked(actions_.checkEveryServer());
+    checkEveryServer_.setChecked(on);
 }
 
 void OptionsMenu::DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption)

@@ -18,10 +18,10 @@ namespace kovrel::ui {
 
 // What the menu asks of the window that owns it.
 struct OptionsMenuActions {
-    std::function<bool()> PopupMenuPopup;                    // whether the clear commands are enabled
-    std::function<void(window::ClearCommand)> clearCommand;  // a clear command was chosen
-    std::function<bool()> checkEveryServer;                  // whether every server is checked
-    std::function<void(bool)> setCheckEveryServer;           // the player turned the check on or off
+    std::function<window::OptionsMenuState()> PopupMenuPopup;  // what the menu shows as it opens
+    std::function<void(window::ClearCommand)> clearCommand;    // a clear command was chosen
+    std::function<void(bool)> setCheckEveryServer;             // the player turned the check on or off
+    std::function<bool()> checkEveryServer;                    // whether it is on once the player chose
 };
 
 class OptionsMenu : public QMenu {
@@ -41,7 +41,7 @@ public:
 
 private:
     void PopupMenuPopup();
-    void showCheckEveryServer();
+    void showCheckEveryServer(bool on);
 
     OptionsMenuActions actions_;
     QList<QAction*> clearCommands_;

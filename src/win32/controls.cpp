@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include <commctrl.h>
+
 namespace kovrel::win32 {
 
 Scale::Scale()
@@ -133,6 +135,36 @@ void registerWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
+}
+
+Tooltips::Tooltips(HWND owner, const Scale& scale)
+{
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)), nullptr);
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale(400));
+}
+
+Tooltips::~Tooltips()
+{
+    if (tooltip_ && IsWindow(tooltip_))
+        DestroyWindow(tooltip_);
+}
+
+void Tooltips::set(HWND control, const std::wstring& tip)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(control);
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (tip.empty())
+        return;
+    std::wstring text = tip;
+    tool.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 SIZE windowSizeFor(DWORD style, DWORD exStyle, int clientWidth, int clientHeight)

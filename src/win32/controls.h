@@ -92,6 +92,20 @@ LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM wParam, 
     return owner->handleMessage(message, wParam, lParam);
 }
 
+// The tooltips of a window's controls: one tooltip window shows them all.
+class Tooltips {
+public:
+    Tooltips(HWND owner, const Scale& scale);
+    ~Tooltips();
+    Tooltips(const Tooltips&) = delete;
+    Tooltips& operator=(const Tooltips&) = delete;
+    // The control's tooltip; an empty text removes it.
+    void set(HWND control, const std::wstring& tip);
+
+private:
+    HWND tooltip_ = nullptr;
+};
+
 // The window's outer size for a client area of this size with its styles.
 SIZE windowSizeFor(DWORD style, DWORD exStyle, int clientWidth, int clientHeight);
 

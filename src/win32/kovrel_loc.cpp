@@ -2,7 +2,7 @@
 
 #include "controls.h"
 #include "kovrel_add.h"
-#include "main_form.h"
+#include "kovrel_main.h"
 #include "wide_text.h"
 #include "window/captions.h"
 

@@ -3,7 +3,7 @@
 #include "kovrel/version.h"
 #include "kovrel_add.h"
 #include "kovrel_loc.h"
-#include "main_form.h"
+#include "kovrel_main.h"
 #include "wide_text.h"
 
 #include <windows.h>

@@ -69,7 +69,7 @@ void MainWindowLogic::FormCreate(const fs::path& settingsFile)
     } catch (const settings::WriteError&) {
         writeError = std::current_exception();
     }
-    downbtnClick(settings::DetailPanelShown(*store_));
+    showDetailPanel(settings::DetailPanelShown(*store_));
     // Its checks begin once the window is shown.
     checks_.setOn(settings::CheckEveryServer(*store_));
     try {
@@ -127,8 +127,8 @@ void MainWindowLogic::UpdateButtons()
     view_.enable(Control::addbtn, true);
     view_.enable(Control::rembtn, selected && !busy);
     view_.enable(Control::editbtn, selected && !busy);
-    view_.enable(Control::playbtn,
-                 selected && !busy && !server_.address.empty() && !settings::GamePath(*store_).empty());
+    playEnabled_ = selected && !busy && !server_.address.empty() && !settings::GamePath(*store_).empty();
+    view_.enable(Control::playbtn, playEnabled_);
     view_.enable(Control::pathbtn, true);
 }
 
@@ -167,7 +167,7 @@ void MainWindowLogic::StopProbe()
     if (currentProbe_ != 0)
         probes_.stop(currentProbe_);
     currentProbe_ = 0;
-    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
+    view_.schedule(Timer::ProbeRepeat, std::chrono::milliseconds(0));
 }
 
 void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& report)
@@ -194,7 +194,7 @@ void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& repo
     else
         view_.showStatusDetails({}, report.reason);
     if (!minimised_)
-        view_.scheduleProbeRepeat(repeatInterval_);
+        view_.schedule(Timer::ProbeRepeat, repeatInterval_);
     runServerChecks();
 }
 
@@ -211,7 +211,7 @@ void MainWindowLogic::repeatProbe()
 void MainWindowLogic::windowActivated()
 {
     minimised_ = false;
-    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
+    view_.schedule(Timer::ProbeRepeat, std::chrono::milliseconds(0));
     repeatProbe();
     runServerChecks();
 }
@@ -219,7 +219,7 @@ void MainWindowLogic::windowActivated()
 void MainWindowLogic::windowMinimised()
 {
     minimised_ = true;
-    view_.scheduleProbeRepeat(std::chrono::milliseconds(0));
+    view_.schedule(Timer::ProbeRepeat, std::chrono::milliseconds(0));
     checks_.pause();
 }
 
@@ -233,9 +233,27 @@ void MainWindowLogic::setCheckEveryServer(bool on)
     runServerChecks();
 }
 
+void MainWindowLogic::timerElapsed(Timer timer)
+{
+    switch (timer) {
+    case Timer::ProbeRepeat:
+        repeatProbe();
+        break;
+    case Timer::ServerChecks:
+        checkServers();
+        break;
+    }
+}
+
 void MainWindowLogic::checkServers()
 {
     runServerChecks();
+}
+
+void MainWindowLogic::windowShown()
+{
+    if (!selectionHandled_)
+        ServerListClick();
 }
 
 void MainWindowLogic::runServerChecks()
@@ -344,7 +362,7 @@ void MainWindowLogic::pathbtnClick()
 
 void MainWindowLogic::playbtnClick()
 {
-    if (clearing())
+    if (!playEnabled_ || clearing())
         return;
     auto outcome = launch::playServer(*store_, server_);
     if (outcome.result == launch::PlayResult::ClientRunning) {
@@ -373,15 +391,20 @@ void MainWindowLogic::playbtnClick()
     view_.showMessage(shown);
 }
 
-void MainWindowLogic::downbtnClick(bool expanded)
+void MainWindowLogic::downbtnClick()
+{
+    showDetailPanel(!expanded_);
+}
+
+void MainWindowLogic::showDetailPanel(bool expanded)
 {
     expanded_ = expanded;
     view_.showDetailPanel(expanded);
 }
 
-bool MainWindowLogic::PopupMenuPopup() const
+OptionsMenuState MainWindowLogic::PopupMenuPopup() const
 {
-    return store_ && !settings::GamePath(*store_).empty() && !clearing();
+    return {store_ && !settings::GamePath(*store_).empty() && !clearing(), checks_.on()};
 }
 
 void MainWindowLogic::clearCommand(ClearCommand command)

@@ -40,6 +40,13 @@ public:
 
 enum class ClearCommand { WDB, WTF, Screenshots };
 
+// What the options menu shows as it opens.
+struct OptionsMenuState {
+    bool clearCommandsEnabled = false;  // a game path is set and no clearing runs
+    bool checkEveryServer = false;      // the check's item is checked
+    bool operator==(const OptionsMenuState&) const = default;
+};
+
 class MainWindowLogic {
 public:
     // Every 15 s: often enough that a status is never long wrong, seldom
@@ -64,23 +71,29 @@ public:
     void FormClose();
     // Saves the detail panel's state.
     void FormDestroy();
+    // The window is shown: the first server is loaded, unless the list's
+    // focus did that already (without a window manager the window may never
+    // become active, and the list never gains the focus).
+    void windowShown();
 
     // The selection handler: a click, a key that moved the selection, the focus gained.
     void ServerListClick();
     // The list gained the focus; insideWindow is false when only the window
     // itself was activated again (or a popup closed).
     void ServerListEnter(bool insideWindow);
-    bool selectionHandled() const { return selectionHandled_; }
 
     void addbtnClick();
     void rembtnClick();
     void editbtnClick();
     void pathbtnClick();
+    // Plays only while Play is enabled: Enter or a click that reaches a
+    // disabled button does nothing.
     void playbtnClick();
-    void downbtnClick(bool expanded);
+    // Shows or hides the detail panel; its state is remembered at close.
+    void downbtnClick();
+    bool detailsExpanded() const { return expanded_; }
 
-    // The options menu: whether its clear commands are enabled as it opens.
-    bool PopupMenuPopup() const;
+    OptionsMenuState PopupMenuPopup() const;
     void clearCommand(ClearCommand command);
     bool clearing() const { return clearWorker_.joinable(); }
 
@@ -96,7 +109,8 @@ public:
     // opens; choosing it turns it on or off and remembers that in the settings.
     bool checkEveryServer() const { return checks_.on(); }
     void setCheckEveryServer(bool on);
-    // The time asked for by MainWindowView::scheduleServerChecks has come.
+    // The time asked for by MainWindowView::schedule has come.
+    void timerElapsed(Timer timer);
     void checkServers();
 
     const settings::TWoWServer& currentServer() const { return server_; }
@@ -111,6 +125,7 @@ private:
     void ReloadServerList();
     void UpdateButtons();
     void UpdateDetails();
+    void showDetailPanel(bool expanded);
     void StartProbe();
     void StopProbe();
     void showSavedServer(const std::string& name);
@@ -132,6 +147,7 @@ private:
     std::optional<std::uint8_t> shownOutcome_;  // of the selected server, once a probe has answered
     bool minimised_ = false;
     bool expanded_ = false;
+    bool playEnabled_ = false;  // as Play was last shown
     bool selectionHandled_ = false;
     bool closed_ = false;
     std::string describedPath_;

@@ -56,7 +56,7 @@ void ServerChecks::setOn(bool on)
     servers_.clear();
     rows_.clear();
     dueOrder_.clear();
-    view_.scheduleServerChecks(std::chrono::milliseconds(0));
+    view_.schedule(Timer::ServerChecks, std::chrono::milliseconds(0));
 }
 
 void ServerChecks::findRows()
@@ -159,17 +159,17 @@ void ServerChecks::run()
         next = next ? std::min(*next, givenUp) : givenUp;
     }
     if (!next) {
-        view_.scheduleServerChecks(std::chrono::milliseconds(0));
+        view_.schedule(Timer::ServerChecks, std::chrono::milliseconds(0));
         return;
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - time);
-    view_.scheduleServerChecks(std::max(wait, std::chrono::milliseconds(1)));
+    view_.schedule(Timer::ServerChecks, std::max(wait, std::chrono::milliseconds(1)));
 }
 
 void ServerChecks::pause()
 {
     stopRunning();
-    view_.scheduleServerChecks(std::chrono::milliseconds(0));
+    view_.schedule(Timer::ServerChecks, std::chrono::milliseconds(0));
 }
 
 bool ServerChecks::probeFinished(std::uint64_t probe, const ProbeReport& report)

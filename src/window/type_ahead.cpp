@@ -57,10 +57,10 @@ void TypeAhead::continuePrefix()
     lastTyped_ = now;
 }
 
-std::optional<int> TypeAhead::firstMatch(const std::vector<std::string>& entries) const
+std::optional<int> TypeAhead::firstMatch(std::size_t count, const EntryText& entryText) const
 {
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        const std::u32string entry = decodeUtf8(entries[row]);
+    for (std::size_t row = 0; row < count; ++row) {
+        const std::u32string entry = decodeUtf8(entryText(row));
         if (entry.size() < prefix_.size())
             continue;
         bool match = true;
@@ -72,22 +72,41 @@ std::optional<int> TypeAhead::firstMatch(const std::vector<std::string>& entries
     return std::nullopt;
 }
 
+namespace {
+
+TypeAhead::EntryText textOf(const std::vector<std::string>& entries)
+{
+    return [&entries](std::size_t row) { return entries[row]; };
+}
+
+}  // namespace
+
 std::optional<int> TypeAhead::type(std::string_view character, const std::vector<std::string>& entries)
+{
+    return type(character, entries.size(), textOf(entries));
+}
+
+std::optional<int> TypeAhead::type(std::string_view character, std::size_t count, const EntryText& entry)
 {
     continuePrefix();
     prefix_ += decodeUtf8(character);
-    return firstMatch(entries);
+    return firstMatch(count, entry);
 }
 
 std::optional<int> TypeAhead::backspace(const std::vector<std::string>& entries)
+{
+    return backspace(entries.size(), textOf(entries));
+}
+
+std::optional<int> TypeAhead::backspace(std::size_t count, const EntryText& entry)
 {
     continuePrefix();
     if (!prefix_.empty())
         prefix_.pop_back();
     if (!prefix_.empty())
-        if (const auto row = firstMatch(entries))
+        if (const auto row = firstMatch(count, entry))
             return row;
-    return entries.empty() ? std::nullopt : std::optional<int>(0);
+    return count == 0 ? std::nullopt : std::optional<int>(0);
 }
 
 }  // namespace kovrel::window

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovrel::window {
@@ -13,6 +15,9 @@ namespace kovrel::window {
 class TypeAhead {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The text (UTF-8) of the entry in the row: for lists that keep their
+    // names in another form and make text only of the rows asked for.
+    using EntryText = std::function<std::string(std::size_t row)>;
     static constexpr std::chrono::milliseconds kPause{500};
 
     explicit TypeAhead(Clock clock = std::chrono::steady_clock::now) : clock_(std::move(clock)) {}
@@ -20,14 +25,16 @@ public:
     // A typed character (UTF-8): the row of the first entry from the top that
     // begins with the prefix, letter case ignored; nullopt when none does.
     std::optional<int> type(std::string_view character, const std::vector<std::string>& entries);
+    std::optional<int> type(std::string_view character, std::size_t count, const EntryText& entry);
 
     // Backspace: the prefix shortened; the first match, or entry 0 when the
     // prefix is empty or matches nothing; nullopt for an empty list.
     std::optional<int> backspace(const std::vector<std::string>& entries);
+    std::optional<int> backspace(std::size_t count, const EntryText& entry);
 
 private:
     void continuePrefix();
-    std::optional<int> firstMatch(const std::vector<std::string>& entries) const;
+    std::optional<int> firstMatch(std::size_t count, const EntryText& entry) const;
 
     Clock clock_;
     std::u32string prefix_;

@@ -58,6 +58,10 @@ struct ServerMark {
 // The servers' names in list order, as the settings file holds their bytes.
 using ServerNames = std::shared_ptr<const std::vector<std::string>>;
 
+// The window's timers: each asks for one call of MainWindowLogic::timerElapsed.
+enum class Timer { ProbeRepeat, ServerChecks };
+inline constexpr Timer kTimers[] = {Timer::ProbeRepeat, Timer::ServerChecks};
+
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
@@ -76,18 +80,15 @@ public:
     // The connect's duration ("12 ms") and why a server is offline; empty when there is nothing to say.
     virtual void showStatusDetails(const std::string& latency, const std::string& reason) = 0;
     virtual void enable(Control control, bool enabled) = 0;
-    // Asks for MainWindowLogic::repeatProbe once the time has passed; zero
-    // cancels a repeat asked for before.
-    virtual void scheduleProbeRepeat(std::chrono::milliseconds after) = 0;
+    // Asks for MainWindowLogic::timerElapsed(timer) once the time has passed,
+    // in place of a call asked for before; zero cancels it.
+    virtual void schedule(Timer timer, std::chrono::milliseconds after) = 0;
     virtual void showDetailPanel(bool expanded) = 0;
     // The row's mark: a small dot in the mark's colour with the latency beside
     // it, and the description as the row's tooltip and accessible description.
     // An Unchecked mark removes what the row showed. Rows start without marks
     // whenever showServerNames fills the list.
     virtual void showServerMark(int row, const ServerMark& mark) = 0;
-    // Asks for MainWindowLogic::checkServers once the time has passed; zero
-    // cancels a call asked for before.
-    virtual void scheduleServerChecks(std::chrono::milliseconds after) = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
     // The file-open dialog for executables; nullopt when cancelled.

@@ -3,7 +3,7 @@
 // caption, and the server dialog opening with the focus in the name box.
 #include "support/temp_folder.h"
 #include "win32/kovrel_add.h"
-#include "win32/main_form.h"
+#include "win32/kovrel_main.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "win32/dialogs.h"
 #include "win32/kovrel_add.h"
 #include "win32/kovrel_loc.h"
-#include "win32/main_form.h"
+#include "win32/kovrel_main.h"
 
 #include <windows.h>
 

@@ -2,11 +2,13 @@
 #include "support/temp_folder.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
+#include "window/posted_probes.h"
 #include "window/text_fitting.h"
 #include "window/type_ahead.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -64,7 +66,10 @@ public:
     void enable(Control control, bool on) override { enabled[control] = on; }
     std::chrono::milliseconds repeatAfter{0};
     std::vector<std::string> statusesShown;  // every caption shown, in order
-    void scheduleProbeRepeat(std::chrono::milliseconds after) override { repeatAfter = after; }
+    void schedule(Timer timer, std::chrono::milliseconds after) override
+    {
+        (timer == Timer::ProbeRepeat ? repeatAfter : checkAfter) = after;
+    }
     void showDetailPanel(bool on) override { expanded = on; }
     std::vector<ServerMark> marks;  // by row
     std::chrono::milliseconds checkAfter{0};
@@ -72,7 +77,6 @@ public:
     {
         marks.at(static_cast<std::size_t>(shownRow)) = mark;
     }
-    void scheduleServerChecks(std::chrono::milliseconds after) override { checkAfter = after; }
     MessageAnswer showMessage(const Message& message) override
     {
         messages.push_back(message);
@@ -231,6 +235,41 @@ TEST(MainWindowLogic, StartUpShowsTheListAndTheFocusLoadsTheFirstServer)
     EXPECT_EQ(window.view.status, "Offline");
     EXPECT_EQ(window.view.statusColour, MainWindowLogic::kRed);
     EXPECT_EQ(window.view.reason, "timed out");
+}
+
+// The first server is loaded when the window is shown, whether or not the
+// list gained the focus first, and only once.
+TEST(MainWindowLogic, ShowingTheWindowLoadsTheFirstServerOnce)
+{
+    enum Step { Shown, FocusInside, Activated };
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<Step> steps;
+        std::vector<std::string> probed;
+    } cases[] = {
+        {"shown without the focus", kThree, {Shown}, {"127.0.0.1:1"}},
+        {"the focus, then shown", kThree, {FocusInside, Shown}, {"127.0.0.1:1"}},
+        {"shown, then activated", kThree, {Shown, Activated, Shown}, {"127.0.0.1:1"}},
+        {"shown with an empty list", "[main]\r\nwowpath=/g/Wow.exe\r\n", {Shown}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(c.file);
+        EXPECT_TRUE(window.probes.started.empty()) << "nothing is loaded before the window is shown";
+        for (const Step step : c.steps) {
+            if (step == Shown)
+                window.logic->windowShown();
+            else
+                window.logic->ServerListEnter(step == FocusInside);
+        }
+        EXPECT_EQ(window.probes.started, c.probed);
+        EXPECT_EQ(window.view.status, "Connecting - N/A");
+        const bool listed = !c.probed.empty();
+        EXPECT_EQ(window.view.details.address, listed ? "127.0.0.1:1" : "");
+        EXPECT_EQ(window.on(Control::editbtn), listed);
+        EXPECT_EQ(window.logic->currentServer().name, listed ? "A" : "");
+    }
 }
 
 TEST(MainWindowLogic, TheSelectedServersStatusIsNeverStale)
@@ -506,6 +545,139 @@ TEST(MainWindowLogic, PlayIsEnabledOnlyWithASelectionAnAddressAndAGame)
     }
 }
 
+// Play runs only while it is enabled: what Enter or a click reaches when it
+// is not changes nothing.
+TEST(MainWindowLogic, PlayRunsOnlyWhilePlayIsEnabled)
+{
+    TempFolder games;
+    const std::string missing = (games / "none" / "Wow.exe").string();
+    const struct {
+        const char* name;
+        std::string file;
+        bool deselect;  // the selection cleared after the server was loaded
+        bool played;
+    } cases[] = {
+        {"enabled", "[main]\r\nwowpath=" + missing + "\r\n[A]\r\nAddress=127.0.0.1\r\n", false, true},
+        {"no selection", "[main]\r\nwowpath=" + missing + "\r\n[A]\r\nAddress=127.0.0.1\r\n", true, false},
+        {"no address", "[main]\r\nwowpath=" + missing + "\r\n[A]\r\nComments=x\r\n", false, false},
+        {"no game path, only the server's own game",
+         "[main]\r\nwowpath=\r\n[A]\r\nAddress=127.0.0.1\r\nAltPath=" + missing + "\r\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(c.file);
+        window.logic->windowShown();
+        if (c.deselect) {
+            window.view.row = -1;
+            window.logic->ServerListClick();
+        }
+        EXPECT_EQ(window.on(Control::playbtn), c.played);
+        window.logic->playbtnClick();
+        // A played server whose game is missing says so; one not played says nothing.
+        ASSERT_EQ(window.view.messages.size(), c.played ? 1u : 0u);
+        if (c.played) {
+            EXPECT_EQ(window.view.messages[0].text, missing + " does not exist!");
+        }
+        EXPECT_FALSE(window.view.closed);
+    }
+}
+
+TEST(MainWindowLogic, TheOptionsMenuOpensWithItsCommandsAndItsCheckAsTheyStand)
+{
+    const struct {
+        const char* name;
+        std::string main;
+        bool turnCheckOff;
+        OptionsMenuState state;
+    } cases[] = {
+        {"a game path", "wowpath=/g/Wow.exe\r\n", false, {true, false}},
+        {"no game path", "wowpath=\r\n", false, {false, false}},
+        {"every server checked", "wowpath=/g/Wow.exe\r\nCheckAll=1\r\n", false, {true, true}},
+        {"the check turned off", "wowpath=\r\nCheckAll=1\r\n", true, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window("[main]\r\n" + c.main + "[A]\r\nAddress=127.0.0.1:1\r\n");
+        window.logic->windowShown();
+        if (c.turnCheckOff)
+            window.logic->setCheckEveryServer(false);
+        EXPECT_EQ(window.logic->PopupMenuPopup(), c.state);
+    }
+}
+
+// The toggle flips the panel the logic keeps; its state is saved at close
+// and shown at the next start.
+TEST(MainWindowLogic, TheDetailToggleFlipsThePanelAndItsStateIsSaved)
+{
+    const struct {
+        const char* saved;
+        int toggles;
+        bool expanded;
+    } cases[] = {
+        {"FullInfo=1", 0, true},  {"FullInfo=1", 1, false}, {"FullInfo=0", 1, true},
+        {"FullInfo=0", 2, false}, {"FullInfo=1", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.saved) + ", toggled " + std::to_string(c.toggles) + " times");
+        Window window("[main]\r\nwowpath=\r\n" + std::string(c.saved) + "\r\n");
+        for (int i = 0; i < c.toggles; ++i) {
+            const bool before = window.view.expanded;
+            window.logic->downbtnClick();
+            EXPECT_NE(window.view.expanded, before);
+            EXPECT_EQ(window.logic->detailsExpanded(), window.view.expanded);
+        }
+        EXPECT_EQ(window.view.expanded, c.expanded);
+        window.logic->FormDestroy();
+        EXPECT_NE(readBytes(window.settings).find(c.expanded ? "FullInfo=1\r\n" : "FullInfo=0\r\n"),
+                  std::string::npos)
+            << readBytes(window.settings);
+    }
+}
+
+// Each timer the logic asks for runs its own work when it elapses.
+TEST(MainWindowLogic, EachTimerRunsItsOwnWork)
+{
+    CheckClock clock;
+    Window window(serversFile(2), nullptr, clock.timing());
+    window.logic->windowShown();
+    window.finish(1, answerOf("127.0.0.1:1"));
+    EXPECT_EQ(window.view.repeatAfter, MainWindowLogic::kRepeatInterval);
+    window.logic->setCheckEveryServer(true);
+    while (answerOneCheck(window, 0)) {
+    }
+    EXPECT_EQ(window.view.checkAfter, CheckClock::kInterval);
+    const std::size_t before = window.probes.started.size();
+
+    window.logic->timerElapsed(Timer::ProbeRepeat);
+    ASSERT_EQ(window.probes.started.size(), before + 1);
+    EXPECT_EQ(window.probes.started.back(), "127.0.0.1:1") << "the selected server again";
+
+    clock.now += CheckClock::kInterval;
+    window.logic->timerElapsed(Timer::ServerChecks);
+    ASSERT_EQ(window.probes.started.size(), before + 2);
+    EXPECT_EQ(window.probes.started.back(), "127.0.0.1:2") << "the other server's check";
+}
+
+// Probe results come to the window's thread as posted work, and only so.
+TEST(PostedStatusProbes, ResultsArriveAsPostedWork)
+{
+    PostedWork posted;
+    std::vector<std::pair<std::uint64_t, ProbeReport>> received;
+    kovrel::probe::ProbeSeams seams;
+    seams.guard = [](const kovrel::probe::Address&) { return false; };  // nothing is connected to
+    PostedStatusProbes probes(
+        posted.poster(),
+        [&received](std::uint64_t probe, const ProbeReport& report) { received.emplace_back(probe, report); },
+        std::chrono::milliseconds(4000), seams);
+    const std::uint64_t probe = probes.start("127.0.0.1:1");
+    EXPECT_NE(probe, 0u);
+    ASSERT_TRUE(posted.runNext());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, probe);
+    EXPECT_EQ(received[0].second.outcome, 1) << "an address kept out is offline";
+    EXPECT_FALSE(received[0].second.reason.empty());
+}
+
 TEST(MainWindowLogic, TheServerDialogIsAQuestion)
 {
     Window window(kThree);
@@ -607,7 +779,7 @@ TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhi
     }
     EXPECT_TRUE(window.logic->clearing());
     EXPECT_FALSE(window.on(Control::playbtn) || window.on(Control::rembtn) || window.on(Control::editbtn));
-    EXPECT_FALSE(window.logic->PopupMenuPopup());
+    EXPECT_FALSE(window.logic->PopupMenuPopup().clearCommandsEnabled);
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -615,7 +787,7 @@ TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhi
     }
     ASSERT_TRUE(window.posted.runNext());
     EXPECT_FALSE(window.logic->clearing());
-    EXPECT_TRUE(window.on(Control::playbtn) && window.logic->PopupMenuPopup());
+    EXPECT_TRUE(window.on(Control::playbtn) && window.logic->PopupMenuPopup().clearCommandsEnabled);
     ASSERT_EQ(window.view.messages.size(), 2u);
     EXPECT_EQ(window.view.messages[1].text, "Folder was cleared.");
 
@@ -651,8 +823,9 @@ TEST(MainWindowLogic, TheDetailPanelIsRememberedAtClose)
 {
     Window window(kThree);
     EXPECT_FALSE(window.view.expanded);
-    window.logic->downbtnClick(true);
+    window.logic->downbtnClick();
     EXPECT_TRUE(window.view.expanded);
+    EXPECT_TRUE(window.logic->detailsExpanded());
     window.logic->FormDestroy();
     EXPECT_NE(readBytes(window.settings).find("FullInfo=1\r\n"), std::string::npos);
     Window again(readBytes(window.settings));
@@ -746,11 +919,64 @@ TEST(TextFitting, APathGivesUpItsLeadingFoldersFirstAndKeepsItsFirstAndLastParts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(dropLeadingFolders(path, '/', std::string("..."), fitsIn(c.width)), c.shown);
+        EXPECT_EQ(dropLeadingFolders(path, std::string("..."), fitsIn(c.width)), c.shown);
     }
-    EXPECT_EQ(
-        dropLeadingFolders(std::string("C:\\Games\\WoW\\Wow.exe"), '\\', std::string("..."), fitsIn(18)),
-        std::optional<std::string>("C:\\...\\WoW\\Wow.exe"));
+    EXPECT_EQ(dropLeadingFolders(std::string("C:\\Games\\WoW\\Wow.exe"), std::string("..."), fitsIn(18)),
+              std::optional<std::string>("C:\\...\\WoW\\Wow.exe"));
+}
+
+// A path shortens by one rule whichever separator it uses: each case, written
+// with '/', holds as well with '\' and with the two mixed.
+TEST(TextFitting, APathShortensTheSameWhicheverSeparatorItUses)
+{
+    const struct {
+        std::string path;
+        std::size_t width;
+        std::string shown;
+    } cases[] = {
+        {"/home/player/Games/Wow.exe", 26, "/home/player/Games/Wow.exe"},
+        {"/home/player/Games/Wow.exe", 25, "/.../player/Games/Wow.exe"},
+        {"C:/Games/World of Warcraft/Wow.exe", 32, "C:/.../World of Warcraft/Wow.exe"},
+        {"C:/Games/World of Warcraft/Wow.exe", 31, "C:/.../Wow.exe"},
+        {"C:/Games/World of Warcraft/Wow.exe", 14, "C:/.../Wow.exe"},
+        // Not even the first and the last part: the last part is cut at its end.
+        {"/home/player/Wow-with-a-long-name.exe", 12, ".../Wow-w..."},
+        {"C:/Wow-with-a-long-name.exe", 12, ".../Wow-w..."},
+        // No separator: cut at its end like any caption.
+        {"Wow-with-a-long-name.exe", 10, "Wow-wit..."},
+    };
+    const auto with = [](std::string text, char separator) {
+        std::replace(text.begin(), text.end(), '/', separator);
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " in " + std::to_string(c.width));
+        EXPECT_EQ(shortenPath(c.path, std::string("..."), fitsIn(c.width)), c.shown);
+        EXPECT_EQ(shortenPath(with(c.path, '\\'), std::string("..."), fitsIn(c.width)), with(c.shown, '\\'));
+    }
+    EXPECT_EQ(shortenPath(std::string("C:\\Games/WoW\\Wow.exe"), std::string("..."), fitsIn(18)),
+              "C:\\.../WoW\\Wow.exe");
+}
+
+// A huge text is measured a few times, in pieces about as long as the label
+// holds, and shows as much as before.
+TEST(TextFitting, AHugeTextIsMeasuredAFewTimes)
+{
+    const std::string huge(4 << 20, 'x');
+    for (const std::size_t width : {std::size_t(0), std::size_t(3), std::size_t(100), std::size_t(4097)}) {
+        SCOPED_TRACE(width);
+        int measured = 0;
+        std::size_t longest = 0;
+        const auto fits = [&](const std::string& text) {
+            if (++measured > 1)
+                longest = std::max(longest, text.size());
+            return text.size() <= width;
+        };
+        const std::string shown = shortenPath(huge, std::string("..."), fits);
+        EXPECT_EQ(shown, std::string(width > 3 ? width - 3 : 0, 'x') + "...");
+        EXPECT_LE(measured, 64);
+        EXPECT_LE(longest, 2 * width + 8) << "after the whole text, only pieces about the label's size";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // messages under a display: places, captions, fonts, the list's keys, the
 // dialog, the options menu, the detail panel, the probe and Play.
 #include "support/temp_folder.h"
+#include "win32/wide_text.h"
 #include "win32_program.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <winsock2.h>
 
 #include <commctrl.h>
+#include <ole2.h>
+#include <oleacc.h>
 
 #include <tuple>
 
@@ -288,6 +291,45 @@ TEST_F(WindowsProgram, ListSelectsOnClickAndOnTypingAndBackspaceGoesBackToTheFir
     EXPECT_EQ(program.mainForm->currentServer().name, "Second");
 }
 
+// The list box keeps no strings: its rows are drawn from the names the window
+// logic holds, and its text messages and its accessible object, which screen
+// readers ask, answer each row's name from them.
+TEST_F(WindowsProgram, TheListKeepsNoStringsAndScreenReadersReadEachRowsName)
+{
+    writeBytes(settings, iniWith("", kTwoServers + "[\xc8"
+                                                   "esk\xfd]\r\naddress=127.0.0.1:3\r\n"));
+    Win32Program program(settings);
+    ASSERT_TRUE(program.show());
+    HWND list = program.control(ServerList);
+    const LONG style = GetWindowLongW(list, GWL_STYLE);
+    EXPECT_TRUE(style & LBS_NODATA);
+    EXPECT_FALSE(style & LBS_HASSTRINGS);
+    const std::vector<std::wstring> names{L"Test server", L"Second",
+                                          wideOf("\xc8"
+                                                 "esk\xfd")};
+    EXPECT_EQ(program.listed(), names);
+    EXPECT_EQ(SendMessageW(list, LB_GETTEXTLEN, 3, 0), LB_ERR) << "no fourth row";
+
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(list, OBJID_CLIENT, __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&accessible)),
+              S_OK);
+    ASSERT_NE(accessible, nullptr);
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = static_cast<LONG>(row + 1);  // rows are children 1 to the count
+        BSTR name = nullptr;
+        ASSERT_EQ(accessible->get_accName(child, &name), S_OK) << row;
+        EXPECT_EQ(std::wstring(name, SysStringLen(name)), names[row]);
+        SysFreeString(name);
+    }
+    accessible->Release();
+    CoUninitialize();
+}
+
 TEST_F(WindowsProgram, EnterPressesPlayWhichWritesTheRealmlistStartsTheGameAndCloses)
 {
     const fs::path game = folder / "game" / "Wow.exe";
@@ -389,7 +431,7 @@ TEST(MenuHeader, IsFilledBlueWithTheCaptionInWhiteCentred)
     HGDIOBJ previous = SelectObject(context, bitmap);
     SelectObject(context, GetStockObject(DEFAULT_GUI_FONT));
     const RECT item{0, 0, 160, 24};
-    TMainForm::DalsiMoznostiDrawItem(context, item, L"Additional options");
+    OptionsMenu::DalsiMoznostiDrawItem(context, item, L"Additional options");
     EXPECT_EQ(GetPixel(context, 1, 1), RGB(0, 100, 200));
     EXPECT_EQ(GetPixel(context, 158, 22), RGB(0, 100, 200));
     // The caption's white: somewhere on the middle row, never at the edges.
