@@ -81,6 +81,7 @@ private:
     void showDetailPanel(bool expanded) override;
     void showServerMark(int row, const window::ServerMark& mark) override;
     void scheduleServerChecks(std::chrono::milliseconds after) override;
+    std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,

@@ -876,6 +876,19 @@ void TMainForm::scheduleServerChecks(std::chrono::milliseconds after)
         SetTimer(window_, kCheckTimer, static_cast<UINT>(after.count()), nullptr);
 }
 
+std::pair<int, int> TMainForm::visibleRows() const
+{
+    HWND list = control(ServerList);
+    const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    const auto top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+    const auto height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    RECT area{};
+    if (count <= 0 || top < 0 || height <= 0 || !GetClientRect(list, &area))
+        return {0, -1};
+    const int rows = (area.bottom - area.top + height - 1) / height;
+    return {top, std::min(count - 1, top + std::max(rows, 1) - 1)};
+}
+
 window::MessageAnswer TMainForm::showMessage(const window::Message& message)
 {
     return dialogs().showMessage(window_, message);

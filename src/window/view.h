@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovrel::window {
@@ -88,6 +89,9 @@ public:
     // Asks for MainWindowLogic::checkServers once the time has passed; zero
     // cancels a call asked for before.
     virtual void scheduleServerChecks(std::chrono::milliseconds after) = 0;
+    // The first and last rows the list shows now, which the check of every
+    // server takes first; {0, -1} when it shows none.
+    virtual std::pair<int, int> visibleRows() const = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
     // The file-open dialog for executables; nullopt when cancelled.
