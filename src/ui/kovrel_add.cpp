@@ -85,6 +85,17 @@ std::string TAddForm::boxText(DialogControl which) const
     return bytesOf(control<QLineEdit>(which).text());
 }
 
+// The settings file holds UTF-8 here: every character fits.
+bool TAddForm::boxTextFits(DialogControl) const
+{
+    return true;
+}
+
+void TAddForm::showError(const std::string& text)
+{
+    showErrorMessage(this, textOf(text));
+}
+
 void TAddForm::setChecked(DialogControl toggle, bool checked)
 {
     control<QCheckBox>(toggle).setChecked(checked);

@@ -225,6 +225,17 @@ void TMainForm::schedule(window::Timer timer, std::chrono::milliseconds after)
         shown->start(after);
 }
 
+std::pair<int, int> TMainForm::visibleRows() const
+{
+    const QListView& list = *ui->ServerList;
+    const QRect shown = list.viewport()->rect();
+    const QModelIndex first = list.indexAt(shown.topLeft());
+    if (!first.isValid())
+        return {0, -1};
+    const QModelIndex last = list.indexAt(QPoint(shown.left(), shown.bottom()));
+    return {first.row(), last.isValid() ? last.row() : list.model()->rowCount() - 1};
+}
+
 void TMainForm::showDetails(const window::Details& details)
 {
     ui->wowadresa->setText(MinimizeCaption(textOf(details.address), *ui->wowadresa));

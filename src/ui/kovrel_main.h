@@ -83,6 +83,7 @@ private:
     void schedule(window::Timer timer, std::chrono::milliseconds after) override;
     void showDetailPanel(bool expanded) override;
     void showServerMark(int row, const window::ServerMark& mark) override;
+    std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,

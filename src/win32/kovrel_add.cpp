@@ -184,6 +184,16 @@ std::string TAddForm::boxText(window::DialogControl box) const
     return bytesOf(windowText(control(box)));
 }
 
+bool TAddForm::boxTextFits(window::DialogControl box) const
+{
+    return text::textFromPathExactly(std::filesystem::path(windowText(control(box)))).has_value();
+}
+
+void TAddForm::showError(const std::string& text)
+{
+    showErrorMessage(window_, text);
+}
+
 void TAddForm::setChecked(window::DialogControl toggle, bool checked)
 {
     SendMessageW(control(toggle), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

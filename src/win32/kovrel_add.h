@@ -77,6 +77,8 @@ private:
     // What the server dialog logic asks to be shown or asked.
     void setBoxText(window::DialogControl box, const std::string& text) override;
     std::string boxText(window::DialogControl box) const override;
+    bool boxTextFits(window::DialogControl box) const override;
+    void showError(const std::string& text) override;
     void setChecked(window::DialogControl toggle, bool checked) override;
     bool isChecked(window::DialogControl toggle) const override;
     void enable(window::DialogControl which, bool enabled) override;

@@ -559,6 +559,11 @@ void TMainForm::showServerMark(int row, const window::ServerMark& mark)
     serverList_->setMark(row, mark);
 }
 
+std::pair<int, int> TMainForm::visibleRows() const
+{
+    return serverList_->visibleRows();
+}
+
 window::MessageAnswer TMainForm::showMessage(const window::Message& message)
 {
     return dialogs().showMessage(window_, message);

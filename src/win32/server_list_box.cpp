@@ -1,6 +1,8 @@
 #include "server_list_box.h"
 
 #include "wide_text.h"
+
+#include <algorithm>
 #include "window/colours.h"
 
 #include <commctrl.h>
@@ -270,6 +272,18 @@ void ServerListBox::setServerNames(window::ServerNames names)
 void ServerListBox::selectRow(int row)
 {
     SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+std::pair<int, int> ServerListBox::visibleRows() const
+{
+    const auto count = static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0));
+    const auto top = static_cast<int>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
+    const auto height = static_cast<int>(SendMessageW(list_, LB_GETITEMHEIGHT, 0, 0));
+    RECT area{};
+    if (count <= 0 || top < 0 || height <= 0 || !GetClientRect(list_, &area))
+        return {0, -1};
+    const int rows = (area.bottom - area.top + height - 1) / height;
+    return {top, std::min(count - 1, top + std::max(rows, 1) - 1)};
 }
 
 int ServerListBox::selectedRow() const

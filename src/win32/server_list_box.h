@@ -50,6 +50,8 @@ public:
     // Selects the row without reporting a click; -1 clears the selection.
     void selectRow(int row);
     int selectedRow() const;
+    // The first and last rows shown now; {0, -1} when none.
+    std::pair<int, int> visibleRows() const;
     // The row's mark while every server is checked: a dot and the latency at
     // the row's end, the description as the row's tooltip.
     void setMark(int row, const window::ServerMark& mark);

@@ -129,12 +129,45 @@ void ServerDialogLogic::btnsetaltpathClick()
         view_.setBoxText(DialogControl::AltPathPath, *file);
 }
 
+bool ServerDialogLogic::fieldKept(DialogControl box) const
+{
+    const auto before = filled_.find(box);
+    if (before != filled_.end() && view_.boxText(box) == before->second.shown)
+        return true;
+    return view_.boxTextFits(box);
+}
+
 void ServerDialogLogic::btnaddClick()
 {
     // However it was pressed (a key, a message), OK closes only while the fields pass.
-    if (serverFieldsAcceptable(view_.boxText(DialogControl::ServNameEdit),
-                               view_.boxText(DialogControl::ServAddrEdit)))
-        view_.closeDialog(true);
+    if (!serverFieldsAcceptable(view_.boxText(DialogControl::ServNameEdit),
+                                view_.boxText(DialogControl::ServAddrEdit)))
+        return;
+    // A character the settings file cannot hold would be stored as "?": a
+    // name would become another's ("??" for any two Japanese letters) and
+    // that server would be overwritten. The player is told, and nothing is kept.
+    struct Field {
+        DialogControl box;
+        const char* what;
+        std::optional<DialogControl> toggle;  // taken only while checked
+    };
+    static constexpr Field kFields[] = {
+        {DialogControl::ServNameEdit, "name", std::nullopt},
+        {DialogControl::ServAddrEdit, "address", std::nullopt},
+        {DialogControl::ServPopEdit, "comment", std::nullopt},
+        {DialogControl::PrelPath, "preloader's path", DialogControl::ChPreloader},
+        {DialogControl::AltPathPath, "alternative path", DialogControl::ChAltPath},
+    };
+    for (const Field& each : kFields) {
+        if ((each.toggle && !view_.isChecked(*each.toggle)) || fieldKept(each.box))
+            continue;
+        view_.showError(std::string("This ") + each.what +
+                        " cannot be kept in the settings file: it has characters that the system's code "
+                        "page lacks.");
+        view_.focusBox(each.box);
+        return;
+    }
+    view_.closeDialog(true);
 }
 
 void ServerDialogLogic::cancelRequested(CancelRequest request)

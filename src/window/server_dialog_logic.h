@@ -50,6 +50,11 @@ public:
     virtual void setBoxText(DialogControl box, const std::string& text) = 0;
     // The text as the box shows it: bytes the box cannot show come back changed.
     virtual std::string boxText(DialogControl box) const = 0;
+    // False when the box holds characters the settings file cannot hold (on
+    // Windows those the system's code page lacks), which boxText changes.
+    virtual bool boxTextFits(DialogControl box) const = 0;
+    // An error message over the dialog, which stays open.
+    virtual void showError(const std::string& text) = 0;
     virtual void setChecked(DialogControl toggle, bool checked) = 0;
     virtual bool isChecked(DialogControl toggle) const = 0;
     virtual void enable(DialogControl control, bool enabled) = 0;
@@ -89,6 +94,9 @@ public:
 private:
     void fill(DialogControl box, const std::string& text);
     std::string field(DialogControl box) const;
+    // True when the answer would keep what the box shows: the bytes it was
+    // filled with, or a text the settings file can hold.
+    bool fieldKept(DialogControl box) const;
 
     ServerDialogView& view_;
     DialogMode mode_ = DialogMode::Add;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovrel::window {
@@ -89,6 +90,9 @@ public:
     // An Unchecked mark removes what the row showed. Rows start without marks
     // whenever showServerNames fills the list.
     virtual void showServerMark(int row, const ServerMark& mark) = 0;
+    // The first and last rows the list shows now, which the check of every
+    // server takes first; {0, -1} when it shows none.
+    virtual std::pair<int, int> visibleRows() const = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
     // The file-open dialog for executables; nullopt when cancelled.

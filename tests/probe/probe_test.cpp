@@ -378,7 +378,11 @@ private slots:
         constexpr int kServers = 12;
         TempFolder folder;
         writeServers(folder, std::vector<std::string>(kServers, loopback(accepting.serverPort())), true);
-        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, slow});
+        // Checks start 10 ms apart here, so that the slow connects overlap.
+        const kovrel::window::CheckTiming close{std::chrono::milliseconds(60000), std::chrono::milliseconds(10000),
+                                                std::chrono::milliseconds(10)};
+        ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, slow}, {},
+                                 kovrel::window::MainWindowLogic::kRepeatInterval, close);
         QVERIFY(program.show());
         for (int row = 0; row < kServers; ++row)
             QTRY_VERIFY(heardOfRow(program, row).second.startsWith(QStringLiteral("Online, ")));

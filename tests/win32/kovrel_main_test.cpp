@@ -243,6 +243,36 @@ TEST_F(WindowsProgram, DialogValidatesAndAddsTheServerWhichIsThenSelected)
               std::wstring(L"Spustiteln\u00e9 soubory\0*.exe;*.com;*.bat\0", 38));
 }
 
+// A name outside the system's code page would be stored as "??", the same
+// for any two Japanese letters, and a second such server would overwrite the
+// first: OK names the field and keeps the dialog open, and nothing is saved.
+TEST_F(WindowsProgram, ANameOutsideTheCodePageIsRefusedAndNoServerIsLost)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "this system's code page holds every character";
+    writeBytes(settings, iniWith("", kTwoServers));
+    const std::string before = readBytes(settings);
+    Win32Program program(settings);
+    ASSERT_TRUE(program.show());
+
+    program.dialogs.modal = [&](TAddForm& dialog) {
+        SetWindowTextW(dialog.control(ServNameEdit), L"\u65e5\u672c");
+        SetWindowTextW(dialog.control(ServAddrEdit), L"127.0.0.1:3");
+        SendMessageW(dialog.control(btnadd), BM_CLICK, 0, 0);
+        EXPECT_FALSE(dialog.ended());
+        EXPECT_EQ(GetFocus(), dialog.control(ServNameEdit));
+        return false;
+    };
+    program.click(addbtn);
+
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text,
+              "This name cannot be kept in the settings file: it has characters that the system's code page "
+              "lacks.");
+    EXPECT_EQ(program.listed(), (std::vector<std::wstring>{L"Test server", L"Second"}));
+    EXPECT_EQ(readBytes(settings), before);
+}
+
 TEST_F(WindowsProgram, ListSelectsOnClickAndOnTypingAndBackspaceGoesBackToTheFirstEntry)
 {
     writeBytes(settings, iniWith("", kTwoServers + "[Sword]\r\naddress=127.0.0.1:4\r\n"));

@@ -40,7 +40,18 @@ public:
     // What happens while the dialog is shown; it runs once the dialog is filled.
     std::function<void()> whileShown;
 
+    std::vector<std::string> errors;  // shown over the dialog
+
     void setBoxText(DialogControl box, const std::string& text) override { texts[box] = asShown(text); }
+    // The encoding holds only ASCII.
+    bool boxTextFits(DialogControl box) const override
+    {
+        for (const char c : boxText(box))
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+    void showError(const std::string& text) override { errors.push_back(text); }
     std::string boxText(DialogControl box) const override
     {
         const auto found = texts.find(box);
@@ -408,6 +419,66 @@ TEST(ServerDialogLogic, EscapeLeavesItOpenCancelAndTheCloseBoxAnswerNothing)
             EXPECT_EQ(dialog.view.closedWith, std::optional<bool>(false));
         });
         EXPECT_FALSE(answer.has_value());
+    }
+}
+
+// A character the settings file cannot hold would be stored as "?", and two
+// names would become one: OK tells the player which field it is and keeps the
+// dialog open; what was filled in from the file and not touched is kept.
+TEST(ServerDialogLogic, TextsTheSettingsFileCannotHoldAreRefusedAtOk)
+{
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";  // two letters the encoding lacks
+    const TWoWServer stored{"Realm", "127.0.0.1:1", "caf\xE9", "", ""};
+    const struct {
+        const char* name;
+        DialogMode mode;
+        DialogControl box;    // typed into
+        const char* refused;  // the field the message names; nullptr when OK closes
+        bool altPathChecked;
+    } cases[] = {
+        {"a name", DialogMode::Add, DialogControl::ServNameEdit, "name", false},
+        {"an address", DialogMode::Edit, DialogControl::ServAddrEdit, "address", false},
+        {"a comment", DialogMode::Edit, DialogControl::ServPopEdit, "comment", false},
+        {"an alternative path in use", DialogMode::Edit, DialogControl::AltPathPath, "alternative path",
+         true},
+        {"an alternative path not in use", DialogMode::Edit, DialogControl::AltPathPath, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        Dialog dialog;
+        std::optional<bool> closedAtFirst;
+        const auto answer = dialog.ask(c.mode, stored, [&] {
+            if (c.mode == DialogMode::Add) {
+                dialog.type(DialogControl::ServNameEdit, "Realm");
+                dialog.type(DialogControl::ServAddrEdit, "127.0.0.1:1");
+            }
+            if (c.altPathChecked)
+                dialog.click(DialogControl::ChAltPath);
+            dialog.type(c.box, japanese);
+            dialog.logic.btnaddClick();
+            closedAtFirst = dialog.view.closedWith;
+            if (!closedAtFirst) {
+                dialog.type(c.box, "ascii");
+                dialog.logic.btnaddClick();
+            }
+        });
+        if (!c.refused) {
+            EXPECT_EQ(closedAtFirst, std::optional<bool>(true)) << c.name;
+            EXPECT_TRUE(dialog.view.errors.empty()) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(closedAtFirst.has_value()) << c.name;
+        ASSERT_EQ(dialog.view.errors.size(), 1u) << c.name;
+        EXPECT_EQ(dialog.view.errors[0],
+                  std::string("This ") + c.refused +
+                      " cannot be kept in the settings file: it has characters that the "
+                      "system's code page lacks.")
+            << c.name;
+        EXPECT_EQ(dialog.view.focused, c.box) << c.name;
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        if (c.mode == DialogMode::Edit) {
+            EXPECT_EQ(answer->comments, c.box == DialogControl::ServPopEdit ? "ascii" : "caf\xE9")
+                << c.name << ": the stored comment, untouched, keeps its bytes";
+        }
     }
 }
 
