@@ -275,6 +275,7 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
         return 0;
     const launch::PlayMessage message = launch::describePlayOutcome(outcome);
     const bool ours = outcome.result == launch::PlayResult::NothingToPlay ||
+                      outcome.result == launch::PlayResult::NoAddress ||
                       outcome.result == launch::PlayResult::ClientRunning;
     err += (ours ? "kovrel: " : "") + message.text + "\n" +
            (message.details.empty() ? std::string() : message.details + "\n");

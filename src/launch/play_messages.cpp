@@ -9,6 +9,8 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome)
         return {};
     case PlayResult::NothingToPlay:
         return {"no game executable is set; choose one under Path to WoW", "", false};
+    case PlayResult::NoAddress:
+        return {"Server " + outcome.reason + " has no address; give it one with Edit.", "", false};
     case PlayResult::GameMissing:
         return {outcome.gameExecutable + " does not exist!", "", false};
     case PlayResult::RealmlistNotWritable:

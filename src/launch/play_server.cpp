@@ -24,6 +24,12 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
     outcome.gameExecutable = settings::GameExecutableInUse(store, server);
     if (outcome.gameExecutable.empty())
         return outcome;
+    // "set realmlist " with nothing after it would send the client nowhere.
+    if (server.address.empty()) {
+        outcome.result = PlayResult::NoAddress;
+        outcome.reason = server.name;
+        return outcome;
+    }
     std::error_code ec;
     const fs::path game = text::pathFromText(outcome.gameExecutable);
     if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {

@@ -11,6 +11,7 @@ namespace kovrel::launch {
 
 enum class PlayResult {
     NothingToPlay,         // no game executable set
+    NoAddress,             // the server has no address; nothing was written
     GameMissing,           // no file at the game executable's path
     RealmlistNotWritable,  // a file the game reads its server from could not be written
     ClientRunning,         // the game executable is running already; nothing was written

@@ -364,6 +364,11 @@ void MainWindowLogic::playbtnClick()
 {
     if (!playEnabled_ || clearing())
         return;
+    // The server as the file holds it now: another program may have changed
+    // it since it was selected, keeping the file's size and times.
+    store_->readAnew();
+    settings::LoadServer(*store_, server_.name, server_);
+    UpdateDetails();
     auto outcome = launch::playServer(*store_, server_);
     if (outcome.result == launch::PlayResult::ClientRunning) {
         // A running client rewrites its configuration when it exits, which

@@ -152,6 +152,18 @@ TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
     EXPECT_FALSE(fs::exists(install.wine.marker()));
 }
 
+TEST(CommandLine, AServerWithoutAnAddressIsNotPlayed)
+{
+    Installation install;
+    writeBytes(install.settings,
+               "[main]\r\nwowpath=" + install.game.string() + "\r\n[Realm]\r\nComments=x\r\n");
+    const Result played = install.kovrel({"--play", "Realm"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.err, "kovrel: Server Realm has no address; give it one with Edit.\n");
+    EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"));
+    EXPECT_FALSE(fs::exists(install.wine.marker()));
+}
+
 TEST(CommandLine, AMissingGameIsReportedInTheProgramsWords)
 {
     Installation install(false);

@@ -544,7 +544,7 @@ TEST(Play, AProtonPrefixGoesThroughUmuOrNowhere)
 TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
 {
     Client client;
-    fs::create_directories(client.game);
+    client.makeGame();
     writeBytes(client.game / "notes.txt", "not a program");
     const struct {
         const char* name;
@@ -552,6 +552,7 @@ TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
         PlayResult result;
         std::string text;
         bool withDetails;
+        std::string address = kAddress;
     } cases[] = {
         {"no game set", "", PlayResult::NothingToPlay,
          "no game executable is set; choose one under Path to WoW", false},
@@ -561,9 +562,11 @@ TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
          client.game.string() + " does not exist!", false},
         {"no program", (client.game / "notes.txt").string(), PlayResult::StartFailed,
          "Unable to execute WoW or preloader/C-D.", true},
+        {"no address", (client.game / "Wow.exe").string(), PlayResult::NoAddress,
+         "Server Realm has no address; give it one with Edit.", false, ""},
     };
     for (const auto& c : cases) {
-        const PlayOutcome outcome = client.play(kAddress, c.executable);
+        const PlayOutcome outcome = client.play(c.address, c.executable);
         EXPECT_EQ(outcome.result, c.result) << c.name;
         const PlayMessage message = describePlayOutcome(outcome);
         EXPECT_EQ(message.text, c.text) << c.name;

@@ -1,4 +1,5 @@
 // The main window's rules, driven through a fake view: no toolkit, no display.
+#include "files/file_replace.h"
 #include "support/temp_folder.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
@@ -827,6 +828,57 @@ TEST(MainWindowLogic, PlayOutcomesAsThePlayerSeesThem)
         EXPECT_EQ(window.view.messages[0].details, c.details) << c.name;
         EXPECT_FALSE(window.view.closed) << c.name;
     }
+}
+
+// Another program rewrites the settings between the selection and Play,
+// keeping the file's size and times: Play acts on the server as the file
+// holds it now.
+TEST(MainWindowLogic, PlayActsOnTheServerAsTheFileHoldsItNow)
+{
+    TempFolder games;
+    const fs::path game = games / "game" / "Wow";
+#ifdef _WIN32
+    writeBytes(game, "not started here");
+#else
+    // A program that ends at once and reads nothing after its start.
+    fs::create_directories(game.parent_path());
+    fs::copy_file("/bin/true", game);
+#endif
+    const std::string settings = "[main]\r\nwowpath=" + game.string() +
+                                 "\r\n[A]\r\nAddress=127.0.0.1:1\r\n[B]\r\nAddress=127.0.0.1:2\r\n";
+    const auto rewrite = [](Window& window, const std::string& from, const std::string& to) {
+        std::string bytes = readBytes(window.settings);
+        bytes.replace(bytes.find(from), from.size(), to);
+        const auto time = fs::last_write_time(window.settings);
+        kovrel::files::writeFileInPlace(window.settings, bytes);
+        fs::last_write_time(window.settings, time);
+    };
+    {
+        // The address is gone: nothing is written, and the player is told.
+        Window window(settings);
+        window.view.row = 1;
+        window.logic->ServerListClick();
+        rewrite(window, "[B]\r\nAddress=127.0.0.1:2", "[B]\r\nComments=127.0.0.1:2");
+        window.logic->playbtnClick();
+        ASSERT_EQ(window.view.messages.size(), 1u);
+        EXPECT_EQ(window.view.messages[0].text, "Server B has no address; give it one with Edit.");
+        EXPECT_FALSE(fs::exists(games / "game" / "realmlist.wtf"));
+        EXPECT_FALSE(window.view.closed);
+    }
+#ifndef _WIN32
+    {
+        // The address changed: the game goes to the new one (the stand-in
+        // game is a Linux program).
+        Window window(settings);
+        window.view.row = 1;
+        window.logic->ServerListClick();
+        rewrite(window, "Address=127.0.0.1:2", "Address=127.0.0.1:9");
+        window.logic->playbtnClick();
+        EXPECT_TRUE(window.view.messages.empty());
+        EXPECT_EQ(readBytes(games / "game" / "realmlist.wtf"), "set realmlist 127.0.0.1:9");
+        EXPECT_EQ(window.view.details.address, "127.0.0.1:9");
+    }
+#endif
 }
 
 TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhile)
