@@ -94,7 +94,10 @@ void measure(std::size_t servers)
         timed([&] { logic.checkServers(); });
         for (const auto probe : std::set<std::uint64_t>(probes.running)) {
             probes.running.erase(probe);
-            timed([&] { logic.probeFinished(probe, ProbeReport{0, std::chrono::milliseconds(12), {}}); });
+            timed([&] {
+                logic.probeFinished(probe,
+                                    ProbeReport{ProbeOutcome::Online, std::chrono::milliseconds(12), {}});
+            });
         }
     }
     const double perSecond =

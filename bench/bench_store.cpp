@@ -52,7 +52,7 @@ int main()
     (void)ListServerNames(store);
     TWoWServer server;
     const double load = medianMicros(kRuns, [&] { LoadServer(store, "Server 5000", server); });
-    const std::vector<std::string> names = ListServerNames(store);
+    const std::vector<std::string> names = ListServerNames(store).value();
     std::size_t found = 0;
     const double every = medianMicros(5, [&] {
         for (const auto& name : names)

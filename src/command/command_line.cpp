@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include "files/file_replace.h"
 #include "kovrel/version.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
@@ -248,11 +247,9 @@ bool readable(const settings::IniFile& store, std::string& err)
 // window's: every section is a server then.
 std::vector<std::string> serverNames(const settings::IniFile& store)
 {
-    try {
-        return settings::ListServerNames(store);
-    } catch (const std::out_of_range&) {
-        return store.ListSections();
-    }
+    if (auto names = settings::ListServerNames(store))
+        return std::move(*names);
+    return store.ListSections();
 }
 
 int play(const settings::IniFile& store, const std::string& wanted, std::string& err)
@@ -323,9 +320,8 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     invocation.settings =
         parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings)) : settings::defaultSettingsFile();
     if (parsed.isSet(List) || parsed.isSet(Play)) {
-        // Saves killed half-way leave temporary files beside the settings file.
-        files::removeLeftoverTemporaryFiles(invocation.settings);
-        const settings::IniFile store(invocation.settings);
+        const auto opened = settings::openSettings(invocation.settings);
+        const settings::IniFile& store = *opened;
         if (!readable(store, result.err)) {
             invocation.status = 1;
             return result;

@@ -17,11 +17,16 @@ namespace fs = std::filesystem;
 
 namespace kovrel::launch {
 
+std::string GameExecutableInUse(const settings::IniFile& store, const settings::TWoWServer& server)
+{
+    return server.altPath.empty() ? settings::GamePath(store) : server.altPath;
+}
+
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
                        bool allowRunningClient)
 {
     PlayOutcome outcome;
-    outcome.gameExecutable = settings::GameExecutableInUse(store, server);
+    outcome.gameExecutable = GameExecutableInUse(store, server);
     if (outcome.gameExecutable.empty())
         return outcome;
     // "set realmlist " with nothing after it would send the client nowhere.

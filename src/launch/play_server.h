@@ -26,6 +26,10 @@ struct PlayOutcome {
                                  // StartFailed: why the program did not start
 };
 
+// The executable whose folder is the game folder: the server's alternative
+// path when set, else the "wowpath" setting.
+std::string GameExecutableInUse(const settings::IniFile& store, const settings::TWoWServer& server);
+
 // Resolves the game executable in use and checks that it is not running
 // (unless allowRunningClient: it would rewrite Config.wtf when it exits), that
 // the program to start (the server's preloader or the game) can start and

@@ -1,7 +1,8 @@
 #include "server_records.h"
 
+#include "files/file_replace.h"
+
 #include <algorithm>
-#include <stdexcept>
 
 namespace kovrel::settings {
 
@@ -12,6 +13,12 @@ constexpr std::string_view kDetailPanelKey = "FullInfo";
 constexpr std::string_view kCheckEveryServerKey = "CheckAll";
 
 }  // namespace
+
+std::unique_ptr<IniFile> openSettings(const std::filesystem::path& file)
+{
+    files::removeLeftoverTemporaryFiles(file);
+    return std::make_unique<IniFile>(file);
+}
 
 std::string GamePath(const IniFile& store)
 {
@@ -49,14 +56,14 @@ void EnsureMainSection(IniFile& store)
     store.WriteString(kMainSection, kGamePathKey, "");
 }
 
-std::vector<std::string> ListServerNames(const IniFile& store)
+std::optional<std::vector<std::string>> ListServerNames(const IniFile& store)
 {
     std::vector<std::string> names = store.ListSections();
     const auto main = std::find_if(names.begin(), names.end(), [](const std::string& name) {
         return equalsIgnoreCase(name, kMainSection);
     });
     if (main == names.end())
-        throw std::out_of_range("List index out of bounds (-1)");
+        return std::nullopt;
     names.erase(main);
     return names;
 }
@@ -87,11 +94,6 @@ void SaveServer(IniFile& store, std::string_view name, std::string_view address,
 void EraseServer(IniFile& store, std::string_view name)
 {
     store.EraseSection(name);
-}
-
-std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server)
-{
-    return server.altPath.empty() ? GamePath(store) : server.altPath;
 }
 
 std::string WineProgram(const IniFile& store)

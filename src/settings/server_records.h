@@ -3,6 +3,9 @@
 
 #include "ini_file.h"
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,10 @@
 namespace kovrel::settings {
 
 inline constexpr std::string_view kMainSection = "main";
+
+// The settings file, for the window or a command: the temporary files that
+// saves killed half-way left beside it are removed first.
+std::unique_ptr<IniFile> openSettings(const std::filesystem::path& file);
 
 // The game executable chosen under "Path to WoW"; empty until chosen.
 std::string GamePath(const IniFile& store);
@@ -36,9 +43,9 @@ struct TWoWServer {
 // Writes an empty "wowpath" into section "main"; used when that section has no entries.
 void EnsureMainSection(IniFile& store);
 
-// The section names without the first "main"; throws std::out_of_range when the
-// file has no "main" section, so a caller's list keeps its old entries.
-std::vector<std::string> ListServerNames(const IniFile& store);
+// The section names without the first "main"; nullopt when the file has no
+// "main" section, so that a caller's list keeps its old entries.
+std::optional<std::vector<std::string>> ListServerNames(const IniFile& store);
 
 void LoadServer(const IniFile& store, const std::string& name, TWoWServer& server);
 
@@ -47,10 +54,6 @@ void SaveServer(IniFile& store, std::string_view name, std::string_view address,
                 std::string_view preloader, std::string_view altPath);
 
 void EraseServer(IniFile& store, std::string_view name);
-
-// The executable whose folder is the game folder: the server's alternative
-// path when set, else the "wowpath" setting.
-std::string GameExecutableInUse(const IniFile& store, const TWoWServer& server);
 
 // The Wine that starts Windows programs on Linux: the "Wine" setting of
 // section "main", a path or a name on PATH; empty when unset.

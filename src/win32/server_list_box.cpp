@@ -1,14 +1,13 @@
 #include "server_list_box.h"
 
 #include "wide_text.h"
-
-#include <algorithm>
 #include "window/colours.h"
 
 #include <commctrl.h>
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 

@@ -1,6 +1,5 @@
 #include "main_window_logic.h"
 
-#include "files/file_replace.h"
 #include "kovrel/version.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
@@ -14,6 +13,13 @@
 namespace fs = std::filesystem;
 
 namespace kovrel::window {
+
+namespace {
+
+// What the player is told when the settings file has no "main" section.
+constexpr char kNoMainSection[] = "List index out of bounds (-1)";
+
+}  // namespace
 
 namespace {
 
@@ -57,9 +63,7 @@ MainWindowLogic::~MainWindowLogic()
 
 void MainWindowLogic::FormCreate(const fs::path& settingsFile)
 {
-    // Saves killed half-way leave temporary files beside the settings file.
-    files::removeLeftoverTemporaryFiles(settingsFile);
-    store_ = std::make_unique<settings::IniFile>(settingsFile);
+    store_ = settings::openSettings(settingsFile);
     // A settings file that cannot be written still shows what it holds; the
     // error is reported once the window is filled.
     std::exception_ptr writeError;
@@ -72,13 +76,9 @@ void MainWindowLogic::FormCreate(const fs::path& settingsFile)
     showDetailPanel(settings::DetailPanelShown(*store_));
     // Its checks begin once the window is shown.
     checks_.setOn(settings::CheckEveryServer(*store_));
-    try {
-        ReloadServerList();
-    } catch (const std::out_of_range&) {
-        // No "main" because it could not be written: the write error says why.
-        if (!writeError)
-            throw;
-    }
+    // No "main" because it could not be written: the write error says why.
+    if (!loadServerList() && !writeError)
+        throw std::out_of_range(kNoMainSection);
     UpdateDetails();
     if (!names_->empty())
         view_.selectRow(0);
@@ -112,12 +112,21 @@ void MainWindowLogic::FormDestroy()
 
 void MainWindowLogic::ReloadServerList()
 {
-    // Throws before anything changes when "main" is missing: the list keeps its entries.
+    if (!loadServerList())
+        throw std::out_of_range(kNoMainSection);
+}
+
+bool MainWindowLogic::loadServerList()
+{
+    // Nothing changes when "main" is missing: the list keeps its entries.
     auto names = settings::ListServerNames(*store_);
-    names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
+    if (!names)
+        return false;
+    names_ = std::make_shared<const std::vector<std::string>>(std::move(*names));
     view_.showServerNames(names_);
     checks_.listChanged();
     view_.selectRow(-1);
+    return true;
 }
 
 void MainWindowLogic::UpdateButtons()
@@ -183,13 +192,13 @@ void MainWindowLogic::probeFinished(std::uint64_t probe, const ProbeReport& repo
     // A repeat that found what is shown changes nothing but the details:
     // the status does not flash.
     if (!repeating_ || shownOutcome_ != report.outcome) {
-        if (report.outcome == 0)
+        if (report.outcome == ProbeOutcome::Online)
             view_.showStatus("Online", kGreen);
         else
             view_.showStatus("Offline", kRed);
     }
     shownOutcome_ = report.outcome;
-    if (report.outcome == 0)
+    if (report.outcome == ProbeOutcome::Online)
         view_.showStatusDetails(std::to_string(report.duration.count()) + " ms", {});
     else
         view_.showStatusDetails({}, report.reason);
@@ -441,7 +450,7 @@ void MainWindowLogic::clearGameFolder(const char* confirmation, const std::vecto
     const Message question{"Confirmation", confirmation, MessageIcon::Question, MessageButtons::YesNo};
     if (view_.showMessage(question) != MessageAnswer::Yes)
         return;
-    const std::string gameFolder = launch::gameFolder(settings::GameExecutableInUse(*store_, server_));
+    const std::string gameFolder = launch::gameFolder(launch::GameExecutableInUse(*store_, server_));
     std::vector<fs::path> paths;
     paths.reserve(candidates.size());
     for (const char* candidate : candidates)

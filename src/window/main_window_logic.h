@@ -22,9 +22,11 @@
 
 namespace kovrel::window {
 
+enum class ProbeOutcome : std::uint8_t { Online, Offline };
+
 // A probe's result, as the window shows it.
 struct ProbeReport {
-    std::uint8_t outcome = 1;  // 0 online, 1 offline
+    ProbeOutcome outcome = ProbeOutcome::Offline;
     std::chrono::milliseconds duration{0};
     std::string reason;  // why it is offline
 };
@@ -122,7 +124,10 @@ public:
     static constexpr Rgb kRed{255, 0, 0};
 
 private:
+    // Fills the list anew; reports a file without "main" (removed by another
+    // program) as an error, and the list keeps its entries.
     void ReloadServerList();
+    bool loadServerList();  // false, and nothing changed, without "main"
     void UpdateButtons();
     void UpdateDetails();
     void showDetailPanel(bool expanded);
@@ -144,7 +149,7 @@ private:
     ServerNames names_ = std::make_shared<const std::vector<std::string>>();
     std::uint64_t currentProbe_ = 0;
     bool repeating_ = false;                    // the current probe is a repeat: "Connecting" is not shown
-    std::optional<std::uint8_t> shownOutcome_;  // of the selected server, once a probe has answered
+    std::optional<ProbeOutcome> shownOutcome_;  // of the selected server, once a probe has answered
     bool minimised_ = false;
     bool expanded_ = false;
     bool playEnabled_ = false;  // as Play was last shown

@@ -7,8 +7,9 @@ PostedStatusProbes::PostedStatusProbes(PostToWindow post, Receiver receiver,
     : prober_(
           [post = std::move(post), receiver = std::move(receiver)](std::uint64_t id,
                                                                    const probe::ProbeResult& result) {
-              const ProbeReport report{static_cast<std::uint8_t>(result.outcome), result.duration,
-                                       result.reason};
+              const ProbeReport report{result.outcome == probe::Online ? ProbeOutcome::Online
+                                                                       : ProbeOutcome::Offline,
+                                       result.duration, result.reason};
               // The prober delivers nothing once its destructor, which runs
               // before the window's, has begun; work posted to a window that
               // is gone meanwhile is dropped.

@@ -36,7 +36,7 @@ ServerChecks::Clock::time_point ServerChecks::now() const
 
 ServerMark ServerChecks::markOf(const ProbeReport& report)
 {
-    if (report.outcome == 0) {
+    if (report.outcome == ProbeOutcome::Online) {
         const std::string latency = std::to_string(report.duration.count()) + " ms";
         return {ServerState::Online, MainWindowLogic::kGreen, latency, "Online, " + latency};
     }

@@ -541,6 +541,17 @@ TEST(Play, AProtonPrefixGoesThroughUmuOrNowhere)
 #endif
 
 // What play answers when it cannot start anything, and what the player is told.
+TEST(Play, TheGameExecutableInUseIsTheServersAlternativePathWhenSet)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=/games/wow/Wow.exe\r\n");
+    IniFile store(folder / "kovrel.ini");
+    TWoWServer server;
+    EXPECT_EQ(GameExecutableInUse(store, server), "/games/wow/Wow.exe");
+    server.altPath = "/other/Wow.exe";
+    EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
+}
+
 TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
 {
     Client client;

@@ -379,7 +379,8 @@ private slots:
         TempFolder folder;
         writeServers(folder, std::vector<std::string>(kServers, loopback(accepting.serverPort())), true);
         // Checks start 10 ms apart here, so that the slow connects overlap.
-        const kovrel::window::CheckTiming close{std::chrono::milliseconds(60000), std::chrono::milliseconds(10000),
+        const kovrel::window::CheckTiming close{std::chrono::milliseconds(60000),
+                                                std::chrono::milliseconds(10000),
                                                 std::chrono::milliseconds(10)};
         ProgramUnderTest program(folder / "kovrel.ini", kLongTimeout, {{}, slow}, {},
                                  kovrel::window::MainWindowLogic::kRepeatInterval, close);

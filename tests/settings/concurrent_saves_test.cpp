@@ -104,7 +104,7 @@ TEST(ConcurrentSaves, TwoProcessesSavingAtOnceKeepEveryServer)
 
     ASSERT_TRUE(saveTogether(program, settings, {"Alpha", "Bravo"}));
 
-    const auto names = ListServerNames(store);
+    const auto names = ListServerNames(store).value();
     const std::set<std::string> kept(names.begin(), names.end());
     std::vector<std::string> lost;
     for (const std::string prefix : {"Alpha", "Bravo"})

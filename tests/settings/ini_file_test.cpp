@@ -247,24 +247,20 @@ TEST(Store, AwkwardServerNamesReadBackExactlyAndStayInTheirOwnSection)
     EXPECT_EQ(reread.ReadString("main", "Address"), "");
 }
 
-TEST(Store, ListServerNamesWithoutMainFailsAsAnOutOfBoundsIndex)
+TEST(Store, ListServerNamesWithoutMainIsNoList)
 {
     TempFolder folder;
     writeBytes(folder / "kovrel.ini", "[A]\r\nAddress=1\r\n");
     IniFile store(folder / "kovrel.ini");
-    try {
-        ListServerNames(store);
-        FAIL() << "no error";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "List index out of bounds (-1)");
-    }
+    EXPECT_EQ(ListServerNames(store), std::nullopt);
 }
 
 TEST(Store, ListServerNamesDropsOnlyTheFirstMain)
 {
     TempFolder folder;
     writeBytes(folder / "kovrel.ini", "[B]\r\nx=1\r\n[Main]\r\n[A]\r\n[MAIN]\r\nx=2\r\n");
-    EXPECT_EQ(ListServerNames(IniFile(folder / "kovrel.ini")), (std::vector<std::string>{"B", "A", "MAIN"}));
+    EXPECT_EQ(ListServerNames(IniFile(folder / "kovrel.ini")),
+              std::optional(std::vector<std::string>{"B", "A", "MAIN"}));
 }
 
 TEST(Store, AFailedWriteNamesTheFileAndKeepsItsContent)
@@ -533,7 +529,7 @@ TEST(Store, BadFilesAreReadAsFarAsTheyGo)
         EXPECT_NO_THROW(ListServerNames(store)) << what;
     }
     IniFile big(folder / "many sections.ini");
-    const auto names = ListServerNames(big);
+    const auto names = ListServerNames(big).value();
     ASSERT_EQ(names.size(), 5000u);
     EXPECT_EQ(names.back(), "S4999");
     EXPECT_EQ(big.ReadString("s4321", "address"), "4321");
@@ -697,17 +693,6 @@ TEST(Store, GeneratedFilesReadAndRewriteLineForLine)
             EXPECT_EQ(readBytes(path), rewritten + "[main]\r\nFullInfo=1\r\n");
         }
     }
-}
-
-TEST(Store, GameExecutableInUsePrefersTheServersAlternativePath)
-{
-    TempFolder folder;
-    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=/games/wow/Wow.exe\r\n");
-    IniFile store(folder / "kovrel.ini");
-    TWoWServer server;
-    EXPECT_EQ(GameExecutableInUse(store, server), "/games/wow/Wow.exe");
-    server.altPath = "/other/Wow.exe";
-    EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
 }
 
 #ifndef _WIN32

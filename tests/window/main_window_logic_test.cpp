@@ -227,14 +227,14 @@ TEST(MainWindowLogic, StartUpShowsTheListAndTheFocusLoadsTheFirstServer)
     EXPECT_EQ(window.view.details, (Details{"127.0.0.1:2", "", "No", "Yes"}));
 
     // Only the current probe's result is shown.
-    window.logic->probeFinished(1, {0, std::chrono::milliseconds(3), ""});
+    window.logic->probeFinished(1, {ProbeOutcome::Online, std::chrono::milliseconds(3), ""});
     EXPECT_EQ(window.view.status, "Connecting - N/A");
-    window.logic->probeFinished(2, {0, std::chrono::milliseconds(12), ""});
+    window.logic->probeFinished(2, {ProbeOutcome::Online, std::chrono::milliseconds(12), ""});
     EXPECT_EQ(window.view.status, "Online");
     EXPECT_EQ(window.view.statusColour, MainWindowLogic::kGreen);
     EXPECT_EQ(window.view.latency, "12 ms");
     window.logic->ServerListClick();
-    window.logic->probeFinished(3, {1, std::chrono::milliseconds(4000), "timed out"});
+    window.logic->probeFinished(3, {ProbeOutcome::Offline, std::chrono::milliseconds(4000), "timed out"});
     EXPECT_EQ(window.view.status, "Offline");
     EXPECT_EQ(window.view.statusColour, MainWindowLogic::kRed);
     EXPECT_EQ(window.view.reason, "timed out");
@@ -279,20 +279,20 @@ TEST(MainWindowLogic, TheSelectedServersStatusIsNeverStale)
 {
     Window window(kThree);
     window.logic->ServerListEnter(true);
-    window.logic->probeFinished(1, {0, std::chrono::milliseconds(5), ""});
+    window.logic->probeFinished(1, {ProbeOutcome::Online, std::chrono::milliseconds(5), ""});
     EXPECT_EQ(window.view.repeatAfter, MainWindowLogic::kRepeatInterval);
 
     // A repeat that finds the same outcome shows no "Connecting" in between.
     window.view.statusesShown.clear();
     window.logic->repeatProbe();
     EXPECT_EQ(window.probes.started.size(), 2u);
-    window.logic->probeFinished(2, {0, std::chrono::milliseconds(7), ""});
+    window.logic->probeFinished(2, {ProbeOutcome::Online, std::chrono::milliseconds(7), ""});
     EXPECT_TRUE(window.view.statusesShown.empty());
     EXPECT_EQ(window.view.latency, "7 ms");
 
     // The server stops answering: the next repeat shows it.
     window.logic->repeatProbe();
-    window.logic->probeFinished(3, {1, std::chrono::milliseconds(1), "refused"});
+    window.logic->probeFinished(3, {ProbeOutcome::Offline, std::chrono::milliseconds(1), "refused"});
     EXPECT_EQ(window.view.statusesShown, std::vector<std::string>{"Offline"});
     EXPECT_EQ(window.view.reason, "refused");
 
@@ -301,7 +301,7 @@ TEST(MainWindowLogic, TheSelectedServersStatusIsNeverStale)
     EXPECT_EQ(window.view.repeatAfter, std::chrono::milliseconds(0));
     window.logic->windowActivated();
     EXPECT_EQ(window.probes.started.size(), 4u);
-    window.logic->probeFinished(4, {0, std::chrono::milliseconds(2), ""});
+    window.logic->probeFinished(4, {ProbeOutcome::Online, std::chrono::milliseconds(2), ""});
     EXPECT_EQ(window.view.status, "Online");
 
     // A new selection cancels the repeat and starts over with "Connecting".
@@ -333,8 +333,8 @@ ProbeReport answerOf(const std::string& address)
 {
     const int port = portOf(address);
     if (port % 2 == 0)
-        return {0, std::chrono::milliseconds(port), ""};
-    return {1, std::chrono::milliseconds(0), "refused"};
+        return {ProbeOutcome::Online, std::chrono::milliseconds(port), ""};
+    return {ProbeOutcome::Offline, std::chrono::milliseconds(0), "refused"};
 }
 
 // The clock the checks are planned on, moved by the test.
@@ -758,7 +758,7 @@ TEST(PostedStatusProbes, ResultsArriveAsPostedWork)
     ASSERT_TRUE(posted.runNext());
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].first, probe);
-    EXPECT_EQ(received[0].second.outcome, 1) << "an address kept out is offline";
+    EXPECT_EQ(received[0].second.outcome, ProbeOutcome::Offline) << "an address kept out is offline";
     EXPECT_FALSE(received[0].second.reason.empty());
 }
 
