@@ -75,7 +75,8 @@ check)
     # The format of every C++ file, then clang-tidy (.clang-tidy) over the
     # core's sources, read through the compile commands of the core's build.
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-    [[ -f build-threads/compile_commands.json ]] || cmake --preset threads >/dev/null
+    # Configured each time, so that the compile commands name today's files.
+    cmake --preset threads >/dev/null
     core='src/(text|files|settings|launch|maintenance|client|probe|command|window)/[^/]*\.cpp$'
     run-clang-tidy -quiet -p build-threads -j "$(nproc)" "$core" >build-threads/clang-tidy.log 2>&1 \
         || { grep -v '^[0-9]* warnings generated' build-threads/clang-tidy.log; exit 1; }
