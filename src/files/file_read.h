@@ -1,13 +1,15 @@
 // Reading a regular file without waiting on anything else, and telling
 // whether a file is still the one that was read; each platform's calls in a
-// file of its own.
+// file of its own (file_read_posix.cpp, file_read_win.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,24 @@ struct FileIdentity {
 
 // Size, modification time and identity of the file a path leads to (links followed).
 FileIdentity identifyFile(const std::filesystem::path& path);
+
+// A regular file opened for reading without waiting on anything: a FIFO, a
+// device or a folder where the file should be is refused, never waited on.
+// The one place where files are read at an offset.
+class RegularFile {
+public:
+    // The file at the path (links followed); nullptr when nothing is there.
+    // Throws std::system_error when what is there cannot be opened or is not
+    // a regular file (its message then "not a regular file").
+    static std::unique_ptr<RegularFile> open(const std::filesystem::path& path);
+
+    virtual ~RegularFile() = default;
+    // What the opened file is: its size, time and id when it was opened.
+    virtual const FileIdentity& identity() const = 0;
+    // Fills out from the offset on, as far as the file goes: the bytes read,
+    // fewer only at its end. Throws std::system_error when a read fails.
+    virtual std::size_t readAt(std::uint64_t offset, std::span<std::byte> out) = 0;
+};
 
 // The bytes of a regular file, read without ever waiting on a FIFO; nullopt
 // when nothing is there. Throws std::system_error when it cannot be read, or

@@ -84,22 +84,4 @@ void removeLeftoverTemporaryFiles(const fs::path& path)
     }
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(identifyFile(path).size));
-    if (!readRegularFileInPieces(path, [&bytes](std::string_view piece) { bytes.append(piece); }))
-        return std::nullopt;
-    return bytes;
-}
-
-std::string readWholeFile(const fs::path& path)
-{
-    try {
-        return readRegularFile(path).value_or(std::string());
-    } catch (const std::system_error&) {
-        return {};
-    }
-}
-
 }  // namespace kovrel::files

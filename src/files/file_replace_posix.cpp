@@ -95,65 +95,6 @@ bool processRunning(unsigned long pid)
 
 namespace {
 
-FileIdentity identityOf(const struct stat& st)
-{
-    FileIdentity id;
-    id.exists = true;
-    id.size = static_cast<std::uintmax_t>(st.st_size);
-    id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    return id;
-}
-
-// Reads up to length bytes from the offset; fewer only at the file's end.
-std::size_t readAt(int fd, char* into, std::size_t length, std::uint64_t offset)
-{
-    std::size_t filled = 0;
-    while (filled < length) {
-        const ssize_t n = ::pread(fd, into + filled, length - filled, static_cast<off_t>(offset + filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throwLastError("read");
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    return filled;
-}
-
-}  // namespace
-
-std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
-                                                    const std::function<void(std::string_view)>& piece)
-{
-    struct stat st {};
-    Descriptor file = openRegularFile(path, O_RDONLY, st);
-    if (file.get() < 0)
-        return std::nullopt;
-    char buffer[kReadPieceSize];
-    std::uint64_t offset = 0;
-    for (;;) {
-        const std::size_t n = readAt(file.get(), buffer, sizeof buffer, offset);
-        if (n == 0)
-            break;
-        piece(std::string_view(buffer, n));
-        offset += n;
-    }
-    return identityOf(st);
-}
-
-FileIdentity identifyFile(const fs::path& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return identityOf(st);
-}
-
-namespace {
-
 void writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

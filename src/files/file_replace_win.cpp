@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -58,58 +57,6 @@ bool processRunning(unsigned long pid)
     const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
     CloseHandle(process);
     return running;
-}
-
-std::optional<FileIdentity> readRegularFileInPieces(const fs::path& path,
-                                                    const std::function<void(std::string_view)>& piece)
-{
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (!fs::exists(status))
-        return std::nullopt;
-    if (!fs::is_regular_file(status))
-        throw std::system_error(notARegularFile(), "open");
-    const FileIdentity identity = identifyFile(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::system_error(std::make_error_code(std::errc::permission_denied), "open");
-    std::vector<char> buffer(kReadPieceSize);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-        piece(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    if (in.bad())
-        throw std::system_error(std::make_error_code(std::errc::io_error), "read");
-    return identity;
-}
-
-// By file id on a handle that follows links: a file replaced by another with
-// the same size and time is still told apart.
-FileIdentity identifyFile(const fs::path& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    BY_HANDLE_FILE_INFORMATION data{};
-    FILE_BASIC_INFO basic{};
-    const bool known = GetFileInformationByHandle(file, &data);
-    const bool changeKnown = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
-    CloseHandle(file);
-    if (!known)
-        return {};
-    FileIdentity id;
-    id.exists = true;
-    id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    // 100 ns ticks since 1601, counted from 1970 so that nanoseconds fit.
-    constexpr std::int64_t kTicksBefore1970 = 116444736000000000;
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                  data.ftLastWriteTime.dwLowDateTime);
-    id.mtimeNs = (ticks - kTicksBefore1970) * 100;
-    if (changeKnown)
-        id.ctimeNs = (basic.ChangeTime.QuadPart - kTicksBefore1970) * 100;
-    id.inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
-    return id;
 }
 
 namespace {
