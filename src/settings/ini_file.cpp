@@ -116,12 +116,51 @@ template <typename F> void forEachLineOf(std::string_view bytes, F f)
     }
 }
 
-std::string folded(std::string_view name)
+// FNV-1a of the name with its letters in upper case.
+std::size_t foldedHash(std::string_view name)
 {
-    std::string out(name);
-    for (auto& c : out)
-        c = asciiUpper(c);
-    return out;
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(asciiUpper(c));
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// True when every line of the bytes ends in CR LF: no lone CR or LF, and a
+// line break at the end. Eight bytes are looked at together, and only a
+// group holding a CR or an LF byte by byte.
+bool crLfOnly(std::string_view bytes)
+{
+    if (bytes.empty())
+        return true;
+    if (!bytes.ends_with("\r\n"))
+        return false;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto holds = [](std::uint64_t group, std::uint64_t pattern) {
+        const std::uint64_t x = group ^ pattern;
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t group = 0;
+            std::memcpy(&group, bytes.data() + i, 8);
+            if (!holds(group, kOnes * '\r') && !holds(group, kOnes * '\n')) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i) {
+            if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                return false;
+            if (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Larger settings files are refused as too large rather than read into memory.
@@ -163,7 +202,10 @@ void IniFile::read() const
                 throw std::system_error(std::make_error_code(std::errc::file_too_large), "read");
             bytes.append(piece);
         });
-        parse(std::move(bytes));
+        // The same bytes as those held, unchanged in memory: what was found
+        // in them holds (a save reads the file it has just written).
+        if (!(pristine_ && read && bytes == source_))
+            parse(std::move(bytes));
         readError_.clear();
         stamp_ = read.value_or(files::FileIdentity{});
         loaded_ = true;
@@ -180,9 +222,11 @@ void IniFile::read() const
 void IniFile::parse(std::string bytes) const
 {
     sections_.clear();
-    index_.clear();
+    slots_.clear();
     indexed_ = false;
+    pristine_ = true;
     source_ = std::move(bytes);
+    crLfOnly_.reset();
     const std::string_view all = source_;
     std::size_t bodyStart = 0;  // where the lines after the last header found begin
     std::size_t pos = 0;
@@ -228,24 +272,58 @@ template <typename F> void IniFile::forEachLine(const Section& section, F f) con
     forEachLineOf(section.body, f);
 }
 
+std::string_view IniFile::sectionName(std::size_t section) const
+{
+    return headerName(sections_[section].headerLine()).value_or(std::string_view());
+}
+
+// Twice as many slots as sections, or more: a search meets few others.
+void IniFile::buildIndex() const
+{
+    std::size_t size = 16;
+    while (size < 2 * sections_.size() + 2)
+        size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        addToIndex(i);
+    indexed_ = true;
+}
+
+// The first section of a name keeps its place: a later one of the same name is not added.
+void IniFile::addToIndex(std::size_t section) const
+{
+    if (2 * (section + 1) >= slots_.size()) {
+        buildIndex();
+        return;
+    }
+    const std::string_view name = sectionName(section);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = foldedHash(name) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            slots_[slot] = static_cast<std::uint32_t>(section + 1);
+            return;
+        }
+        if (equalsIgnoreCase(sectionName(slots_[slot] - 1), name))
+            return;
+    }
+}
+
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     refresh();
-    if (!indexed_) {
-        index_.reserve(sections_.size());
-        for (std::size_t i = 0; i < sections_.size(); ++i)
-            index_.try_emplace(folded(headerName(sections_[i].headerLine()).value_or(std::string_view())), i);
-        indexed_ = true;
-    }
-    const auto found = index_.find(folded(section));
-    if (found == index_.end())
-        return std::nullopt;
-    return found->second;
+    if (!indexed_)
+        buildIndex();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = foldedHash(section) & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
+        if (equalsIgnoreCase(sectionName(slots_[slot] - 1), section))
+            return slots_[slot] - 1;
+    return std::nullopt;
 }
 
 std::vector<std::string>& IniFile::changeableLines(std::size_t section)
 {
     Section& changed = sections_[section];
+    pristine_ = false;
     if (!changed.lines) {
         auto lines = std::make_unique<std::vector<std::string>>();
         lines->emplace_back(changed.header);
@@ -295,7 +373,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         lines->push_back("[" + std::string(section) + "]");
         lines->push_back(std::string(key) + "=" + std::string(value));
         sections_.push_back(Section{{}, {}, std::move(lines)});
-        index_.try_emplace(folded(section), sections_.size() - 1);
+        pristine_ = false;
+        addToIndex(sections_.size() - 1);
         update.commit();
         return;
     }
@@ -374,8 +453,8 @@ void IniFile::EraseSection(std::string_view section)
         return;
     }
     sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(*found));
+    pristine_ = false;
     // A later section of the same name, if any, is now the first.
-    index_.clear();
     indexed_ = false;
     update.commit();
 }
@@ -397,28 +476,55 @@ const std::string& IniFile::readError() const
     return readError_;
 }
 
-// Every line with a CR LF break, the way the file is always written.
-std::string IniFile::render() const
+// Every line with a CR LF break, the way the file is always written. When the
+// file's lines all end so already, what is unchanged is copied as it is.
+// Where each part of the file lands is kept, so that the bytes written become
+// the store's own without being searched again.
+IniFile::Rendered IniFile::render() const
 {
-    std::string out;
-    out.reserve(source_.size() + source_.size() / 8 + 256);
+    if (!crLfOnly_)
+        crLfOnly_ = crLfOnly(source_);
+    const bool asItIs = *crLfOnly_;
+    Rendered rendered;
+    std::string& out = rendered.bytes;
+    out.reserve(source_.size() + (asItIs ? 0 : source_.size() / 8) + 256);
     const auto append = [&out](std::string_view line) {
         out.append(line).append("\r\n");
         return false;
     };
-    forEachLineOf(prelude_, append);
+    if (asItIs)
+        out.append(prelude_);
+    else
+        forEachLineOf(prelude_, append);
+    rendered.preludeSize = out.size();
+    rendered.sections.reserve(sections_.size());
     for (const auto& section : sections_) {
-        append(section.headerLine());
-        forEachLine(section, append);
+        Rendered::Place place;
+        place.header = out.size();
+        if (asItIs && !section.lines) {
+            // The header line, its break and the lines after it, as they are.
+            place.headerSize = section.header.size();
+            out.append(
+                section.header.data(),
+                static_cast<std::size_t>(section.body.data() + section.body.size() - section.header.data()));
+            place.body = place.header + place.headerSize + 2;
+        } else {
+            place.headerSize = section.headerLine().size();
+            append(section.headerLine());
+            place.body = out.size();
+            forEachLine(section, append);
+        }
+        place.bodySize = out.size() - place.body;
+        rendered.sections.push_back(place);
     }
-    return out;
+    return rendered;
 }
 
 void IniFile::writeOut()
 {
-    std::string bytes = render();
+    Rendered rendered = render();
     try {
-        replace_(path_, bytes);
+        replace_(path_, rendered.bytes);
     } catch (const std::system_error& error) {
         // The file keeps its previous content; the store reads it again.
         dirty_ = false;
@@ -426,8 +532,19 @@ void IniFile::writeOut()
         throw WriteError(writeErrorMessage(), error.code().message());
     }
     dirty_ = false;
-    // The store now holds exactly what the file holds.
-    parse(std::move(bytes));
+    // The store now holds exactly what the file holds, every line ending in
+    // CR LF, its sections where they were and by the same names.
+    source_ = std::move(rendered.bytes);
+    const std::string_view all = source_;
+    prelude_ = all.substr(0, rendered.preludeSize);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const Rendered::Place& place = rendered.sections[i];
+        sections_[i].header = all.substr(place.header, place.headerSize);
+        sections_[i].body = all.substr(place.body, place.bodySize);
+        sections_[i].lines.reset();
+    }
+    pristine_ = true;
+    crLfOnly_ = true;
     stamp_ = files::identifyFile(path_);
     loaded_ = true;
 }

@@ -6,6 +6,7 @@
 #include "files/file_lock.h"
 #include "files/file_replace.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kovrel::settings {
@@ -111,20 +111,39 @@ private:
     void parse(std::string bytes) const;
     std::string writeErrorMessage() const;
     std::optional<std::size_t> findSection(std::string_view section) const;  // first of that name
+    std::string_view sectionName(std::size_t section) const;
+    void buildIndex() const;
+    void addToIndex(std::size_t section) const;
     // Calls f with each line of the section after its header, until f returns true.
     template <typename F> void forEachLine(const Section& section, F f) const;
     std::vector<std::string>& changeableLines(std::size_t section);
     void requireReadable() const;  // throws WriteError while the file cannot be read
     void writeOut();
-    std::string render() const;
+    // The file's new bytes, and where its prelude and each section are in them.
+    struct Rendered {
+        struct Place {
+            std::size_t header = 0, headerSize = 0, body = 0, bodySize = 0;
+        };
+        std::string bytes;
+        std::size_t preludeSize = 0;
+        std::vector<Place> sections;
+    };
+    Rendered render() const;
 
     std::filesystem::path path_;
     ReplaceFile replace_;
     mutable std::string source_;  // the file's bytes as last read or written
     mutable std::string_view prelude_;
     mutable std::vector<Section> sections_;
-    mutable std::unordered_map<std::string, std::size_t> index_;  // folded name -> its first section
+    // The index: for each name, letter case folded, its first section, as
+    // that section's number + 1 in a slot found by the name's hash (0: empty).
+    mutable std::vector<std::uint32_t> slots_;
     mutable bool indexed_ = false;
+    // The sections found in source_ and nothing changed in memory since.
+    mutable bool pristine_ = false;
+    // Whether every line of source_ ends in CR LF, so that it renders as it
+    // is; found out when it is first rendered.
+    mutable std::optional<bool> crLfOnly_;
     mutable files::FileIdentity stamp_;  // of the file as last read or written
     mutable std::string readError_;
     mutable bool loaded_ = false;

@@ -29,6 +29,12 @@ SettingsPlaces placesOfThisProcess()
 
 fs::path defaultSettingsFile()
 {
+    // A kovrel.ini beside the executable always wins: nothing else is looked
+    // up then (no write test in the program's folder, no user folder).
+    fs::path beside = executableFolder() / "kovrel.ini";
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(beside, ec)))
+        return beside;
     const SettingsPlaces places = placesOfThisProcess();
     fs::path file = settingsFileFor(places);
     if (file.parent_path() != places.executableFolder) {

@@ -46,13 +46,21 @@ fs::path userSettingsFile(const SettingsPlaces& places)
 
 // The known folder as the system names it, wide: no environment variable,
 // no code page in between.
+// The shell's and COM's libraries are loaded here, when the settings are not
+// beside the program, not at every start.
 SettingsPlaces userPlaces()
 {
     SettingsPlaces places;
+    const auto knownFolder = reinterpret_cast<decltype(&SHGetKnownFolderPath)>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shell32.dll"), "SHGetKnownFolderPath")));
+    const auto freeMemory = reinterpret_cast<decltype(&CoTaskMemFree)>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"ole32.dll"), "CoTaskMemFree")));
+    if (!knownFolder || !freeMemory)
+        return places;
     wchar_t* folder = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
+    if (SUCCEEDED(knownFolder(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
         places.home = fs::path(folder);
-    CoTaskMemFree(folder);
+    freeMemory(folder);
     return places;
 }
 

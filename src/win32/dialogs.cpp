@@ -64,7 +64,11 @@ public:
         dialog.lpstrDefExt = question.defaultExtension.c_str();
         dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
                        OFN_DONTADDTORECENT | OFN_HIDEREADONLY;
-        if (!GetOpenFileNameW(&dialog))
+        // The common dialogs' library is loaded when a file is first picked,
+        // not at every start.
+        static const auto open = reinterpret_cast<decltype(&GetOpenFileNameW)>(
+            reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetOpenFileNameW")));
+        if (!open || !open(&dialog))
             return std::nullopt;
         return std::wstring(file.data());
     }

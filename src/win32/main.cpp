@@ -19,16 +19,14 @@
 
 namespace {
 
-// The arguments after the program's name, in the program's 8-bit text.
+// The arguments after the program's name, in the program's 8-bit text, as
+// the C runtime split the command line (by the same rules as the shell's
+// CommandLineToArgvW, whose library is then not loaded at every start).
 std::vector<std::string> arguments()
 {
     std::vector<std::string> result;
-    int count = 0;
-    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i)
-            result.push_back(kovrel::win32::bytesOf(words[i]));
-        LocalFree(words);
-    }
+    for (int i = 1; i < __argc && __wargv; ++i)
+        result.push_back(kovrel::win32::bytesOf(__wargv[i]));
     return result;
 }
 
