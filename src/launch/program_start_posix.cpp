@@ -268,7 +268,8 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
         wineRuns32BitPrograms(*wine.wine) == false) {
         plan.environment.clear();
         plan.refusal = isDebianWine(*wine.wine)
-                           ? "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386"
+                           ? "This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture i386 "
+                             "&& apt update && apt install wine32:i386"
                            : "This 32-bit game needs the 32-bit part of Wine, which " + wine.wine->string() +
                                  " lacks: set Wine= in kovrel.ini to a Wine that runs 32-bit programs";
         return plan;
@@ -298,17 +299,27 @@ std::string startPlanned(const StartPlan& plan)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
     const std::string folder = plan.workingFolder.string();
+    // The program's standard streams: never Kovrel's own, which may be a pipe
+    // that a caller reads to its end (out=$(kovrel --play X)), and would then
+    // wait for the game to exit.
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
     // The error of chdir or exec, if any, comes back through a pipe that a
     // successful exec closes.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return std::strerror(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        if (nothing >= 0)
+            ::close(nothing);
+        return std::strerror(error);
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
+        if (nothing >= 0)
+            ::close(nothing);
         return std::strerror(error);
     }
     if (child == 0) {
@@ -324,6 +335,11 @@ std::string startPlanned(const StartPlan& plan)
             }
             ::_exit(0);
         }
+        if (nothing >= 0) {
+            ::dup2(nothing, STDIN_FILENO);
+            ::dup2(nothing, STDOUT_FILENO);
+            ::dup2(nothing, STDERR_FILENO);
+        }
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
             const int error = errno;
             [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
@@ -335,6 +351,8 @@ std::string startPlanned(const StartPlan& plan)
         ::_exit(127);
     }
     ::close(report[1]);
+    if (nothing >= 0)
+        ::close(nothing);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -8,7 +8,8 @@
 
 namespace kovrel::launch {
 
-// Whether the Wine at the path can run 32-bit programs, told by its loaders:
+// Whether the Wine at the path can run 32-bit programs, told by its loaders: a
+// "wine64" loader named outright when a 32-bit "wine" loader is beside it;
 // for Debian's layout (<bin>/../lib/wine/wine and wine64) whether the 32-bit
 // loader is there; for a runner folder whether <bin>/wine is a 32-bit ELF
 // file, or a 64-bit one beside 32-bit Windows libraries (lib/wine/i386-windows).

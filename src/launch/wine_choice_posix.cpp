@@ -188,6 +188,13 @@ bool isProgram(const fs::path& file)
 std::optional<bool> wineRuns32BitPrograms(const fs::path& wine)
 {
     const fs::path bin = wine.parent_path();
+    // The 64-bit loader named outright hands a 32-bit program to the 32-bit
+    // loader beside it (Debian's /usr/lib/wine/wine64 and wine), or fails.
+    if (wine.filename() == "wine64") {
+        if (!pathExists(bin / "wine"))
+            return false;
+        return elfClass(bin / "wine") == 32 ? std::optional<bool>(true) : std::nullopt;
+    }
     const fs::path lib = bin.parent_path() / "lib" / "wine";
     if (isDebianWine(wine)) {
         if (!pathExists(lib / "wine"))

@@ -138,6 +138,8 @@ TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
     EXPECT_EQ(readBytes(install.game.parent_path() / "realmlist.wtf"), "set realmlist 127.0.0.1:3724");
     const std::string recorded = waitForMarker(install.wine.marker());
     EXPECT_NE(recorded.find(install.game.string() + "\n"), std::string::npos) << recorded;
+    // The game's streams are not the pipes this test reads Kovrel's output from.
+    EXPECT_NE(recorded.find("streams=/dev/null /dev/null /dev/null\n"), std::string::npos) << recorded;
 }
 
 TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
@@ -197,7 +199,8 @@ TEST(CommandLine, PlayRefusesBeforeWriting)
     } cases[] = {
         {"a 32-bit game without Wine's 32-bit part", false,
          "Unable to execute WoW or preloader/C-D.\n"
-         "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386\n"},
+         "This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture i386 && apt update && apt "
+         "install wine32:i386\n"},
         {"a running game", true,
          "kovrel: <game> is running; it rewrites WTF/Config.wtf when it exits. Close it first.\n"},
     };

@@ -465,7 +465,8 @@ TEST(Play, A32BitGameNeedsWinesThirtyTwoBitPart)
             continue;
         }
         EXPECT_EQ(outcome.result, PlayResult::StartFailed);
-        EXPECT_EQ(outcome.reason, "This 32-bit game needs the 32-bit part of Wine: apt install wine32:i386");
+        EXPECT_EQ(outcome.reason, "This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture "
+                                  "i386 && apt update && apt install wine32:i386");
         EXPECT_FALSE(fs::exists(client.game / "realmlist.wtf"));
         EXPECT_EQ(readBytes(client.game / "WTF" / "Config.wtf"), kConfigCrLf);
         EXPECT_FALSE(fs::exists(client.folder / "debian-wine.marker"));

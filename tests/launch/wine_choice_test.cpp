@@ -84,6 +84,15 @@ const LoaderCase kLoaders[] = {
     {"Runner64BitWithoutLibrariesCannotTell",
      [](const fs::path& root) { writeProgram(root / "runner/bin/wine", kElf64); }, "runner/bin/wine",
      std::nullopt},
+    {"DebiansWine64NamedWithoutThe32BitLoader",
+     [](const fs::path& root) { writeProgram(root / "usr/lib/wine/wine64", kElf64); }, "usr/lib/wine/wine64",
+     false},
+    {"DebiansWine64NamedWithThe32BitLoader",
+     [](const fs::path& root) {
+         writeProgram(root / "usr/lib/wine/wine64", kElf64);
+         writeProgram(root / "usr/lib/wine/wine", kElf32);
+     },
+     "usr/lib/wine/wine64", true},
     {"AScriptCannotTell", [](const fs::path& root) { writeProgram(root / "bin/wine"); }, "bin/wine",
      std::nullopt},
     {"AFifoIsNotWaitedOn",

@@ -14,8 +14,8 @@
 namespace kovrel::testing {
 
 // Writes an executable script that records its own path and its arguments,
-// one a line, then its parent, its WINEPREFIX and its working folder, into
-// the marker file.
+// one a line, then its parent, its WINEPREFIX, its working folder and where its
+// three standard streams lead, into the marker file.
 inline void writeRecordingScript(const std::filesystem::path& script, const std::filesystem::path& marker)
 {
     writeBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.string() +
@@ -27,6 +27,10 @@ inline void writeRecordingScript(const std::filesystem::path& script, const std:
                            marker.string() +
                            ".tmp'\n"
                            "echo \"cwd=$(pwd)\" >> '" +
+                           marker.string() +
+                           ".tmp'\n"
+                           "echo \"streams=$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) "
+                           "$(readlink /proc/$$/fd/2)\" >> '" +
                            marker.string() +
                            ".tmp'\n"
                            "mv '" +
