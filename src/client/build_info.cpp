@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovrel::client {
@@ -49,7 +50,7 @@ std::optional<std::size_t> columnNamed(const std::vector<std::string_view>& head
 
 }  // namespace
 
-std::optional<ClientVersion> buildInfoVersion(std::string_view table)
+BuildInfoRow buildInfoRow(std::string_view table, std::string_view product)
 {
     std::vector<std::vector<std::string_view>> lines;
     while (!table.empty()) {
@@ -60,22 +61,35 @@ std::optional<ClientVersion> buildInfoVersion(std::string_view table)
         table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
     }
     if (lines.size() < 2)
-        return std::nullopt;
+        return {};
     const auto version = columnNamed(lines.front(), "Version");
-    if (!version)
-        return std::nullopt;
     const auto active = columnNamed(lines.front(), "Active");
+    const auto productColumn = columnNamed(lines.front(), "Product");
+    const auto field = [](const std::vector<std::string_view>& fields, std::optional<std::size_t> column) {
+        return column && *column < fields.size() ? trimmed(fields[*column]) : std::string_view();
+    };
     const std::vector<std::string_view>* row = &lines[1];
-    if (active) {
-        const auto firstActive = std::find_if(lines.begin() + 1, lines.end(), [&](const auto& fields) {
-            return *active < fields.size() && trimmed(fields[*active]) == "1";
+    const auto firstActive = std::find_if(lines.begin() + 1, lines.end(),
+                                          [&](const auto& fields) { return field(fields, active) == "1"; });
+    if (firstActive != lines.end())
+        row = &*firstActive;
+    if (!product.empty()) {
+        const auto own = std::find_if(lines.begin() + 1, lines.end(), [&](const auto& fields) {
+            return equalIgnoringCase(field(fields, productColumn), product);
         });
-        if (firstActive != lines.end())
-            row = &*firstActive;
+        if (own != lines.end())
+            row = &*own;
     }
-    if (*version >= row->size())
-        return std::nullopt;
-    return ClientVersion::parse(trimmed((*row)[*version]));
+    BuildInfoRow found;
+    found.product = std::string(field(*row, productColumn));
+    if (version && *version < row->size())
+        found.version = ClientVersion::parse(trimmed((*row)[*version]));
+    return found;
+}
+
+std::optional<ClientVersion> buildInfoVersion(std::string_view table)
+{
+    return buildInfoRow(table).version;
 }
 
 std::optional<ClientVersion> buildInfoVersion(ByteSource& bytes)
@@ -86,18 +100,49 @@ std::optional<ClientVersion> buildInfoVersion(ByteSource& bytes)
     return buildInfoVersion(std::string_view(text));
 }
 
-std::optional<ClientVersion> installBuildInfoVersion(const std::filesystem::path& gameExecutable)
+std::string productOfFolder(std::string_view folder)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kProducts[] = {
+        {"_retail_", "wow"},
+        {"_ptr_", "wowt"},
+        {"_xptr_", "wowxptr"},
+        {"_beta_", "wow_beta"},
+        {"_classic_", "wow_classic"},
+        {"_classic_ptr_", "wow_classic_ptr"},
+        {"_classic_beta_", "wow_classic_beta"},
+        {"_classic_era_", "wow_classic_era"},
+        {"_classic_era_ptr_", "wow_classic_era_ptr"},
+    };
+    for (const auto& [name, product] : kProducts)
+        if (equalIgnoringCase(folder, name))
+            return std::string(product);
+    return {};
+}
+
+BuildInfoRow installBuildInfo(const std::filesystem::path& gameExecutable)
 {
     const std::filesystem::path folder = gameExecutable.parent_path();
+    const std::string product = productOfFolder(folder.filename().string());
     std::vector<std::filesystem::path> roots{folder};
     if (folder.parent_path() != folder)
         roots.push_back(folder.parent_path());
     for (const auto& root : roots) {
-        if (const auto file = openRegularFile((root.empty() ? "." : root) / ".build.info"))
-            if (const auto version = buildInfoVersion(*file))
-                return version;
+        const auto file = openRegularFile((root.empty() ? "." : root) / ".build.info");
+        if (!file)
+            continue;
+        std::string text(static_cast<std::size_t>(std::min(file->size(), maxBuildInfoBytes)), '\0');
+        if (!file->readAt(0, std::as_writable_bytes(std::span(text))))
+            continue;
+        BuildInfoRow row = buildInfoRow(text, product);
+        if (row.version)
+            return row;
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<ClientVersion> installBuildInfoVersion(const std::filesystem::path& gameExecutable)
+{
+    return installBuildInfo(gameExecutable).version;
 }
 
 }  // namespace kovrel::client

@@ -2,13 +2,31 @@
 
 #include "client/build_info.h"
 
+#include <algorithm>
+#include <string_view>
 #include <tuple>
 
 namespace kovrel::client {
 
+namespace {
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+}  // namespace
+
+// Told by the executable's name, the install's layout and the product that
+// .build.info names, since modern Classic numbers itself 1.x to 5.x.
 ClientInfo identifyClient(const std::filesystem::path& gameExecutable)
 {
     ClientInfo info;
+    const bool battleNetFolder = !productOfFolder(gameExecutable.parent_path().filename().string()).empty();
+    info.modernEngine =
+        battleNetFolder || startsWithIgnoringCase(gameExecutable.filename().string(), "WowClassic");
     if (const auto file = openRegularFile(gameExecutable)) {
         const ExecutableFacts facts = readExecutable(*file);
         info.machine = facts.machine;
@@ -19,9 +37,11 @@ ClientInfo identifyClient(const std::filesystem::path& gameExecutable)
             return info;
         }
     }
-    if (const auto version = installBuildInfoVersion(gameExecutable)) {
-        info.version = version;
+    const BuildInfoRow row = installBuildInfo(gameExecutable);
+    if (row.version) {
+        info.version = row.version;
         info.versionSource = VersionSource::buildInfo;
+        info.modernEngine = info.modernEngine || startsWithIgnoringCase(row.product, "wow_classic");
     }
     return info;
 }
@@ -39,6 +59,13 @@ ClientTargets targetsFor(std::optional<ClientVersion> version)
     targets.configRealmList = release >= Release{5, 0, 4};
     targets.configPortal = release >= Release{6, 0, 0};
     return targets;
+}
+
+ClientTargets targetsFor(const ClientInfo& info)
+{
+    if (!info.modernEngine)
+        return targetsFor(info.version);
+    return {true, true, true, true, true};
 }
 
 }  // namespace kovrel::client

@@ -17,6 +17,10 @@ struct ClientInfo {
     Bitness bitness = Bitness::unknown;
     std::optional<ClientVersion> version;
     VersionSource versionSource = VersionSource::none;
+    // A client of the engine of 6.0 and later, whatever its number: modern
+    // Classic ("WowClassic.exe", 1.15 in "_classic_era_", 4.4 in "_classic_")
+    // and every client of a Battle.net install ("_retail_", "_ptr_", ...).
+    bool modernEngine = false;
 };
 
 // The machine and version resource of the executable; when it has no version,
@@ -45,5 +49,9 @@ struct ClientTargets {
 // from 5.0.4 also Config.wtf's realmList; from 6.0 also its portal. The build
 // number plays no part.
 ClientTargets targetsFor(std::optional<ClientVersion> version);
+
+// The files the client reads: a client of the modern engine reads what 6.0
+// and later read, whatever its version number says.
+ClientTargets targetsFor(const ClientInfo& info);
 
 }  // namespace kovrel::client

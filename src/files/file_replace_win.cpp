@@ -146,21 +146,48 @@ void replaceFileContents(const fs::path& path, std::string_view bytes)
     // identity. Another program reading the file (an editor, a virus scanner)
     // may hold it for a moment: a few short retries, then the error.
     const std::vector<fs::path> leftoversBefore = replaceLeftovers(target.parent_path());
+    const auto keepAttributes = [&] {
+        // Not every implementation carries the attributes over (Wine does not).
+        constexpr DWORD kept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD now = GetFileAttributesW(target.c_str());
+        if (exists && now != INVALID_FILE_ATTRIBUTES && ((attributes & kept) & ~now))
+            SetFileAttributesW(target.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kept));
+    };
+    // When ReplaceFileW could not rename the new file into place, the old one
+    // may be gone already (ERROR_UNABLE_TO_MOVE_REPLACEMENT): the new one is
+    // then moved there, never deleted with it.
+    const auto oldFileGone = [&] { return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES; };
+    const auto moveIntoPlace = [&] {
+        return MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
     for (int attempt = 0; ok && attempt < kAttempts; ++attempt) {
         if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                          nullptr)) {
-            // Not every implementation carries the attributes over (Wine does not).
-            constexpr DWORD kept =
-                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-            const DWORD now = GetFileAttributesW(target.c_str());
-            if (exists && now != INVALID_FILE_ATTRIBUTES && ((attributes & kept) & ~now))
-                SetFileAttributesW(target.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kept));
+            keepAttributes();
             return;
         }
         error = GetLastError();
-        if (!sharingConflict(error))
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && oldFileGone()) {
+            if (moveIntoPlace()) {
+                keepAttributes();
+                return;
+            }
+            error = GetLastError();
+        }
+        if (!sharingConflict(error) && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
             break;
         Sleep(kRetryPause);
+    }
+    if (ok && exists && oldFileGone()) {
+        // The old file is gone and the new one could not take its place: it
+        // stays under its temporary name rather than be lost too.
+        if (moveIntoPlace()) {
+            keepAttributes();
+            return;
+        }
+        throw std::system_error(static_cast<int>(error), std::system_category(), "replace file");
     }
     DeleteFileW(temp.c_str());
     for (const fs::path& leftover : replaceLeftovers(target.parent_path())) {

@@ -14,11 +14,23 @@ namespace kovrel::launch {
 
 namespace {
 
-// Four letters (enUS, deDE); Wine finds "Data\\enUS" in a folder named "enus" too.
+// A client locale code, in any letter case: Wine finds "Data\\enUS" in a folder
+// named "enus" too. Other four-letter folders (the data store's "data" of
+// 6.x and later installs) are the game's own, and no realmlist goes there.
 bool isLocaleName(const std::string& name)
 {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    return name.size() == 4 && std::all_of(name.begin(), name.end(), letter);
+    static constexpr std::string_view kLocales[] = {"enUS", "enGB", "enCN", "enTW", "deDE",
+                                                    "frFR", "esES", "esMX", "ruRU", "koKR",
+                                                    "zhCN", "zhTW", "ptBR", "ptPT", "itIT"};
+    return std::any_of(std::begin(kLocales), std::end(kLocales), [&name](std::string_view locale) {
+        return name.size() == locale.size() &&
+               std::equal(name.begin(), name.end(), locale.begin(), [](char a, char b) {
+                   const auto lower = [](char c) {
+                       return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                   };
+                   return lower(a) == lower(b);
+               });
+    });
 }
 
 char asciiLower(char c)

@@ -51,7 +51,7 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
     // Everything is checked before anything is written, so that a refusal
     // never leaves the files naming another server than the game would start on.
     const client::ClientInfo info = client::identifyClient(game);
-    const client::ClientTargets targets = client::targetsFor(info.version);
+    const client::ClientTargets targets = client::targetsFor(info);
     StartOptions options;
     options.wine = settings::WineProgram(store);
     options.needs32Bit = info.bitness == client::Bitness::bits32;

@@ -22,10 +22,12 @@ std::optional<bool> wineRuns32BitPrograms(const std::filesystem::path& wine);
 bool isDebianWine(const std::filesystem::path& wine);
 
 // The Wine runner of the Lutris game the file belongs to: a games/*.yml of
-// Lutris's data folder ($XDG_DATA_HOME/lutris or ~/.local/share/lutris, then
-// the Flatpak's ~/.var/app/net.lutris.Lutris/data/lutris) whose game's prefix
-// holds the file on its drive_c, or whose exe is the file, and which names a runner version
-// installed as <data>/runners/wine/<version>/bin/wine. nullopt otherwise.
+// Lutris's data or configuration folder ($XDG_DATA_HOME/lutris or
+// ~/.local/share/lutris and $XDG_CONFIG_HOME/lutris or ~/.config/lutris, then
+// the Flatpak's data/lutris and config/lutris under ~/.var/app/net.lutris.Lutris)
+// whose game's prefix holds the file on its drive_c, or whose exe is the file;
+// its "wine: version:", else Lutris's default in runners/wine.yml, installed
+// as <data>/runners/wine/<version>/bin/wine. nullopt otherwise.
 std::optional<std::filesystem::path> lutrisWineFor(const std::filesystem::path& file);
 
 // The Steam application id of a Proton prefix ".../compatdata/<digits>/pfx";

@@ -164,17 +164,48 @@ bool inside(const fs::path& file, const fs::path& folder)
     return end == folder.end() && rest != file.end();
 }
 
-std::vector<fs::path> lutrisDataFolders()
+// Where one Lutris keeps its things: its data folder (runners, and the game
+// files of today's Lutris) and its configuration folder (the game files and
+// the runners' defaults of older ones, still used while it is there).
+struct LutrisFolders {
+    fs::path data;
+    fs::path config;
+};
+
+std::vector<LutrisFolders> lutrisFolders()
 {
-    std::vector<fs::path> folders;
+    std::vector<LutrisFolders> folders;
     const fs::path home = homeFolder();
+    LutrisFolders native;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute())
-        folders.push_back(fs::path(data) / "lutris");
+        native.data = fs::path(data) / "lutris";
     else if (!home.empty())
-        folders.push_back(home / ".local" / "share" / "lutris");
-    if (!home.empty())
-        folders.push_back(home / ".var" / "app" / "net.lutris.Lutris" / "data" / "lutris");
+        native.data = home / ".local" / "share" / "lutris";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
+        native.config = fs::path(config) / "lutris";
+    else if (!home.empty())
+        native.config = home / ".config" / "lutris";
+    if (!native.data.empty())
+        folders.push_back(native);
+    if (!home.empty()) {
+        const fs::path flatpak = home / ".var" / "app" / "net.lutris.Lutris";
+        folders.push_back({flatpak / "data" / "lutris", flatpak / "config" / "lutris"});
+    }
     return folders;
+}
+
+// The Wine version Lutris uses for a game whose file names none:
+// "wine: version:" of runners/wine.yml.
+std::string defaultLutrisWineVersion(const LutrisFolders& lutris)
+{
+    for (const fs::path& folder : {lutris.data, lutris.config}) {
+        if (folder.empty())
+            continue;
+        if (const auto text = readHead(folder / "runners" / "wine.yml", kMaxGameFile))
+            if (std::string version = readLutrisGame(*text).wineVersion; !version.empty())
+                return version;
+    }
+    return {};
 }
 
 bool isProgram(const fs::path& file)
@@ -228,30 +259,38 @@ bool isDebianWine(const fs::path& wine)
 std::optional<fs::path> lutrisWineFor(const fs::path& file)
 {
     const fs::path target = normalPath(fs::absolute(file));
-    for (const fs::path& data : lutrisDataFolders()) {
+    for (const LutrisFolders& lutris : lutrisFolders()) {
         std::vector<fs::path> games;
-        std::error_code ec;
-        for (fs::directory_iterator it(data / "games", ec), end;
-             !ec && it != end && games.size() < kMaxGameFiles; it.increment(ec))
-            if (it->path().extension() == ".yml")
-                games.push_back(it->path());
+        for (const fs::path& folder : {lutris.data, lutris.config}) {
+            std::error_code ec;
+            if (folder.empty())
+                continue;
+            for (fs::directory_iterator it(folder / "games", ec), end;
+                 !ec && it != end && games.size() < kMaxGameFiles; it.increment(ec))
+                if (it->path().extension() == ".yml")
+                    games.push_back(it->path());
+        }
         std::sort(games.begin(), games.end());
         for (const fs::path& yml : games) {
             const auto text = readHead(yml, kMaxGameFile);
             if (!text)
                 continue;
-            const LutrisGame game = readLutrisGame(*text);
+            LutrisGame game = readLutrisGame(*text);
             // A game in a prefix is on its drive C: a prefix of "/" or of the
             // home folder does not claim every program under it.
             const bool matches =
                 (!game.prefix.empty() && game.prefix.is_absolute() &&
                  inside(target, normalPath(game.prefix / "drive_c"))) ||
                 (!game.exe.empty() && game.exe.is_absolute() && normalPath(game.exe) == target);
+            if (!matches)
+                continue;
+            if (game.wineVersion.empty())
+                game.wineVersion = defaultLutrisWineVersion(lutris);
             // A version name is a folder name: "..", a slash or nothing leads elsewhere.
-            if (!matches || game.wineVersion.empty() || game.wineVersion == "." || game.wineVersion == ".." ||
+            if (game.wineVersion.empty() || game.wineVersion == "." || game.wineVersion == ".." ||
                 game.wineVersion.find('/') != std::string::npos)
                 continue;
-            const fs::path runner = data / "runners" / "wine" / game.wineVersion / "bin" / "wine";
+            const fs::path runner = lutris.data / "runners" / "wine" / game.wineVersion / "bin" / "wine";
             if (isProgram(runner))
                 return runner;
         }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace fs = std::filesystem;
 using namespace kovrel::client;
 using namespace kovrel::testing;
@@ -64,6 +66,90 @@ TEST(IdentifyClient, TheVersionResourceFirstThenTheInstallsBuildInfo)
         EXPECT_EQ(info.bitness, expected.bitness);
         EXPECT_EQ(info.version, expected.version);
         EXPECT_EQ(info.versionSource, expected.versionSource);
+    }
+}
+
+// Modern Classic numbers itself 1.x to 5.x but runs on the engine of 6.0 and
+// later: it is told by its executable's name, the install's layout, or the
+// product .build.info names; it then reads what 6.0 and later read.
+TEST(IdentifyClient, ModernClientsByNameLayoutOrProduct)
+{
+    using Resources = PeOptions::Resources;
+    const auto versioned = [](std::array<std::uint16_t, 4> version) {
+        PeOptions pe;
+        pe.machine = 0x8664;
+        pe.pe32Plus = true;
+        pe.fileVersion = version;
+        return buildPe(pe).bytes;
+    };
+    const std::string unversioned = buildPe({0x8664, true, Resources::withoutVersion}).bytes;
+    const std::string battleNet = "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
+                                  "eu|1|11.0.7.58238|wow\n"
+                                  "eu|1|1.15.5.58555|wow_classic_era\n"
+                                  "eu|1|4.4.1.58158|wow_classic\n";
+    const std::string classicFirst = "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
+                                     "eu|1|1.15.5.58555|wow_classic_era\n";
+    const struct {
+        const char* name;
+        const char* executable;
+        std::vector<std::pair<const char*, std::string>> files;
+        bool modern;
+        std::optional<ClientVersion> version;
+    } cases[] = {
+        {"WowClassic.exe 1.15",
+         "WowClassic.exe",
+         {{"WowClassic.exe", versioned({1, 15, 5, 58555})}},
+         true,
+         ClientVersion{1, 15, 5, 58555}},
+        {"Wow.exe 1.15 in _classic_era_",
+         "_classic_era_/Wow.exe",
+         {{"_classic_era_/Wow.exe", versioned({1, 15, 5, 58555})}},
+         true,
+         ClientVersion{1, 15, 5, 58555}},
+        {"4.4 in _classic_",
+         "_classic_/Wow.exe",
+         {{"_classic_/Wow.exe", versioned({4, 4, 1, 58158})}},
+         true,
+         ClientVersion{4, 4, 1, 58158}},
+        {"unversioned in _classic_era_ takes its own product's row",
+         "_classic_era_/Wow.exe",
+         {{"_classic_era_/Wow.exe", unversioned}, {".build.info", battleNet}},
+         true,
+         ClientVersion{1, 15, 5, 58555}},
+        {"unversioned in _retail_",
+         "_retail_/Wow.exe",
+         {{"_retail_/Wow.exe", unversioned}, {".build.info", battleNet}},
+         true,
+         ClientVersion{11, 0, 7, 58238}},
+        {"unversioned beside a .build.info of a classic product",
+         "Wow.exe",
+         {{"Wow.exe", unversioned}, {".build.info", classicFirst}},
+         true,
+         ClientVersion{1, 15, 5, 58555}},
+        {"1.12 in its own folder",
+         "World of Warcraft/Wow.exe",
+         {{"World of Warcraft/Wow.exe", versioned({1, 12, 1, 5875})}},
+         false,
+         ClientVersion{1, 12, 1, 5875}},
+        {"3.3.5 in its own folder",
+         "WoW 3.3.5/Wow.exe",
+         {{"WoW 3.3.5/Wow.exe", versioned({3, 3, 5, 12340})}},
+         false,
+         ClientVersion{3, 3, 5, 12340}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (const auto& [path, bytes] : c.files)
+            writeBytes(folder / path, bytes);
+        const ClientInfo info = identifyClient(folder / c.executable);
+        EXPECT_EQ(info.modernEngine, c.modern);
+        EXPECT_EQ(info.version, c.version);
+        const ClientTargets targets = targetsFor(info);
+        EXPECT_EQ(targets.configPortal, c.modern || (c.version && c.version->major >= 6));
+        EXPECT_EQ(targets.configRealmList,
+                  c.modern || (c.version && *c.version >= ClientVersion{5, 0, 4, 0}));
+        EXPECT_TRUE(targets.rootRealmlist);
     }
 }
 

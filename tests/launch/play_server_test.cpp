@@ -98,16 +98,21 @@ const LayoutCase kLayouts[] = {
      [](const fs::path& game) {
          writeBytes(game / "Data" / "enUS" / "realmlist.wtf", "set realmlist old\r\nset patchlist old\r\n");
          fs::create_directories(game / "Data" / "deDE");
+         fs::create_directories(game / "Data" / "ruru");  // as Wine finds it for "ruRU"
          fs::create_directories(game / "Data" / "Interface");
          fs::create_directories(game / "Data" / "en_US");
+         fs::create_directories(game / "Data" / "data");  // the data store of 6.x and later
+         fs::create_directories(game / "Data" / "abCD");
          writeBytes(game / "Data" / "frFR", "a file, not a folder");
      },
      kAddress,
      PlayResult::Started,
      {{"realmlist.wtf", kWritten},
       {"Data/enUS/realmlist.wtf", kWritten},
-      {"Data/deDE/realmlist.wtf", kWritten}},
-     {"Data/Interface/realmlist.wtf", "Data/en_US/realmlist.wtf"}},
+      {"Data/deDE/realmlist.wtf", kWritten},
+      {"Data/ruru/realmlist.wtf", kWritten}},
+     {"Data/Interface/realmlist.wtf", "Data/en_US/realmlist.wtf", "Data/data/realmlist.wtf",
+      "Data/abCD/realmlist.wtf"}},
     {"LinkedLocaleRealmlist",
      [](const fs::path& game) {
          writeBytes(game / "shared" / "realmlist.wtf", "set realmlist old");
@@ -198,6 +203,17 @@ TEST_P(ClientLayouts, EveryFileTheClientReadsNamesTheServer)
 
 INSTANTIATE_TEST_SUITE_P(Play, ClientLayouts, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Play, TheGameExecutableInUseIsTheServersAlternativePathWhenSet)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=/games/wow/Wow.exe\r\n");
+    IniFile store(folder / "kovrel.ini");
+    TWoWServer server;
+    EXPECT_EQ(GameExecutableInUse(store, server), "/games/wow/Wow.exe");
+    server.altPath = "/other/Wow.exe";
+    EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
+}
 
 #ifndef _WIN32
 
@@ -419,6 +435,41 @@ TEST_P(ClientVersions, WriteExactlyTheFilesTheClientReads)
 INSTANTIATE_TEST_SUITE_P(Play, ClientVersions, ::testing::ValuesIn(kVersions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Modern Classic (1.15 in "_classic_era_", 4.4 in "_classic_", WowClassic.exe)
+// runs on the engine of 6.0 and later and reads what it reads.
+TEST(Play, ModernClassicClientsGetWhatSixPointOhReads)
+{
+    const struct {
+        const char* name;
+        const char* executable;  // below the game folder
+        std::array<std::uint16_t, 4> version;
+    } cases[] = {
+        {"1.15 in _classic_era_", "_classic_era_/Wow.exe", {1, 15, 5, 58555}},
+        {"4.4 in _classic_", "_classic_/Wow.exe", {4, 4, 1, 58158}},
+        {"WowClassic.exe 1.15", "WowClassic.exe", {1, 15, 5, 58555}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client;
+        PeOptions pe;
+        pe.machine = 0x8664;
+        pe.pe32Plus = true;
+        pe.fileVersion = c.version;
+        const fs::path executable = client.game / c.executable;
+        writeBytes(executable, buildPe(pe).bytes);
+        fs::create_directories(executable.parent_path() / "Data" / "enUS");
+        writeBytes(executable.parent_path() / "WTF" / "Config.wtf", "SET portal \"us\"\r\n");
+
+        const PlayOutcome outcome = client.play(kAddress, executable);
+
+        ASSERT_EQ(outcome.result, PlayResult::Started) << outcome.reason;
+        EXPECT_EQ(readBytes(executable.parent_path() / "realmlist.wtf"), kWritten);
+        EXPECT_EQ(readBytes(executable.parent_path() / "Data" / "enUS" / "realmlist.wtf"), kWritten);
+        EXPECT_EQ(readBytes(executable.parent_path() / "WTF" / "Config.wtf"),
+                  "SET portal \"127.0.0.1:3724\"\r\nSET realmList \"127.0.0.1:3724\"\r\n");
+    }
+}
+
 TEST(DescribeClient, NamesTheVersionAndBitness)
 {
     TempFolder folder;
@@ -542,17 +593,6 @@ TEST(Play, AProtonPrefixGoesThroughUmuOrNowhere)
 #endif
 
 // What play answers when it cannot start anything, and what the player is told.
-TEST(Play, TheGameExecutableInUseIsTheServersAlternativePathWhenSet)
-{
-    TempFolder folder;
-    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=/games/wow/Wow.exe\r\n");
-    IniFile store(folder / "kovrel.ini");
-    TWoWServer server;
-    EXPECT_EQ(GameExecutableInUse(store, server), "/games/wow/Wow.exe");
-    server.altPath = "/other/Wow.exe";
-    EXPECT_EQ(GameExecutableInUse(store, server), "/other/Wow.exe");
-}
-
 TEST(PlayOutcomes, NothingToPlayAMissingGameAndAFailedStart)
 {
     Client client;

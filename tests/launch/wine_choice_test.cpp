@@ -130,7 +130,7 @@ struct Home {
     {
         environment.set("HOME", home.string());
         environment.set("PATH", (folder / "bin").string());
-        for (const char* name : {"XDG_DATA_HOME", "WINE", "WINEPREFIX", "GAMEID"})
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "WINE", "WINEPREFIX", "GAMEID"})
             environment.set(name, nullptr);
         writeProgram(folder / "bin/wine");
         writeProgram(folder / "bin/wine-staging");
@@ -245,6 +245,28 @@ const ChoiceCase kChoices[] = {
      "",
      false,
      {"<home>/.var/app/net.lutris.Lutris/data/lutris/runners/wine/wine-ge-8-26/bin/wine"},
+     {"WINEPREFIX=<home>/Games/wow"},
+     ""},
+    {"LutrisGameInTheOlderConfigurationFolder",
+     [](Home& h) {
+         writeBytes(h.home / ".config/lutris/games/world-of-warcraft-1600000000.yml", h.expand(kLutrisYml));
+         writeProgram(h.home / ".local/share/lutris/runners/wine/lutris-7.2/bin/wine");
+     },
+     "",
+     false,
+     {"<home>/.local/share/lutris/runners/wine/lutris-7.2/bin/wine"},
+     {"WINEPREFIX=<home>/Games/wow"},
+     ""},
+    {"LutrisDefaultRunnerForAGameThatNamesNone",
+     [](Home& h) {
+         h.lutrisGame(h.home / ".local/share/lutris",
+                      h.expand("game:\n  exe: <home>/Games/wow/drive_c/WoW/Wow.exe\nrunner: wine\n"),
+                      "lutris-8.0");
+         writeBytes(h.home / ".config/lutris/runners/wine.yml", "wine:\n  version: lutris-8.0\n");
+     },
+     "",
+     false,
+     {"<home>/.local/share/lutris/runners/wine/lutris-8.0/bin/wine"},
      {"WINEPREFIX=<home>/Games/wow"},
      ""},
     {"LutrisGameOfAnotherPrefix",
