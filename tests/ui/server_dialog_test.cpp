@@ -223,6 +223,23 @@ private slots:
                              "Comments=Local test server\r\n"));
     }
 
+    // A line a server publishes for the client's files, pasted into the
+    // address box, is stored as the address it names.
+    void aPastedRealmlistLineBecomesTheAddress()
+    {
+        TempFolder folder;
+        const auto ini = folder / "kovrel.ini";
+        ScriptedDialogs dialogs;
+        {
+            ProgramUnderTest program(ini);
+            QVERIFY(program.show());
+            dialogs.modal = fillAndAccept({"Pasted", "SET portal \"127.0.0.11:8085\"", "", "", ""}, dialogs);
+            QTest::mouseClick(program.button("addbtn"), Qt::LeftButton);
+            QCOMPARE(listed(program), QStringList{QStringLiteral("Pasted")});
+        }
+        QVERIFY(readBytes(ini).find("[Pasted]\r\nAddress=127.0.0.11:8085\r\n") != std::string::npos);
+    }
+
     void addingUnderAnExistingNameOverwritesInPlace()
     {
         TempFolder folder;

@@ -246,6 +246,27 @@ TEST_F(WindowsProgram, DialogValidatesAndAddsTheServerWhichIsThenSelected)
 // A name outside the system's code page would be stored as "??", the same
 // for any two Japanese letters, and a second such server would overwrite the
 // first: OK names the field and keeps the dialog open, and nothing is saved.
+// A line a server publishes for the client's files, pasted into the address
+// box, becomes the address it names.
+TEST_F(WindowsProgram, APastedRealmlistLineBecomesTheAddress)
+{
+    writeBytes(settings, iniWith("", kTwoServers));
+    Win32Program program(settings);
+    ASSERT_TRUE(program.show());
+
+    program.dialogs.modal = [&](TAddForm& dialog) {
+        SetWindowTextW(dialog.control(ServNameEdit), L"Pasted");
+        SetWindowTextW(dialog.control(ServAddrEdit), L"set realmlist 127.0.0.1:8085");
+        EXPECT_EQ(windowText(dialog.control(ServAddrEdit)), L"127.0.0.1:8085");
+        EXPECT_TRUE(IsWindowEnabled(dialog.control(btnadd)));
+        return true;
+    };
+    program.click(addbtn);
+
+    const std::string stored = readBytes(settings);
+    EXPECT_NE(stored.find("[Pasted]\r\nAddress=127.0.0.1:8085\r\n"), std::string::npos) << stored;
+}
+
 TEST_F(WindowsProgram, ANameOutsideTheCodePageIsRefusedAndNoServerIsLost)
 {
     if (GetACP() == CP_UTF8)

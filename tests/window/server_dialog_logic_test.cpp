@@ -482,4 +482,36 @@ TEST(ServerDialogLogic, TextsTheSettingsFileCannotHoldAreRefusedAtOk)
     }
 }
 
+// Servers publish their address as a line for the client's files; pasted
+// into the address box, it becomes the address it names, the port kept.
+TEST(ServerDialogLogic, APublishedLineInTheAddressBoxBecomesItsAddress)
+{
+    const struct {
+        const char* pasted;
+        const char* address;
+    } cases[] = {
+        {"set realmlist logon.example.org", "logon.example.org"},
+        {"SET realmList \"logon.example.org\"", "logon.example.org"},
+        {"SET portal \"logon.example.org:3724\"", "logon.example.org:3724"},
+        {"  set   realmlist   127.0.0.1:8085  ", "127.0.0.1:8085"},
+        {"logon.example.org", "logon.example.org"},
+        {"set realmlist", "set realmlist"},
+        {"set realmlist two words", "set realmlist two words"},
+        {"set patchlist logon.example.org", "set patchlist logon.example.org"},
+        {"setrealmlist logon.example.org", "setrealmlist logon.example.org"},
+    };
+    for (const auto& c : cases) {
+        Dialog dialog;
+        const auto answer = dialog.ask(DialogMode::Add, {}, [&] {
+            dialog.type(DialogControl::ServNameEdit, "Realm");
+            dialog.type(DialogControl::ServAddrEdit, c.pasted);
+            EXPECT_EQ(dialog.view.boxText(DialogControl::ServAddrEdit), c.address) << c.pasted;
+            EXPECT_TRUE(dialog.on(DialogControl::btnadd)) << c.pasted;
+            dialog.logic.btnaddClick();
+        });
+        ASSERT_TRUE(answer.has_value()) << c.pasted;
+        EXPECT_EQ(answer->address, c.address) << c.pasted;
+    }
+}
+
 }  // namespace
