@@ -5,16 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -73,11 +75,20 @@ bool saveTogether(const fs::path& program, const fs::path& settings, const std::
     bool ok = true;
     const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     for (const pid_t child : children) {
+        // The child's end is waited for as an event on its process descriptor,
+        // bounded by what is left of the limit.
+        const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+        if (descriptor >= 0) {
+            pollfd ending{descriptor, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            while (::poll(&ending, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) < 0 &&
+                   errno == EINTR) {
+            }
+            ::close(descriptor);
+        }
         int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const pid_t ended = ::waitpid(child, &status, descriptor >= 0 ? WNOHANG : 0);
         if (ended != child) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
