@@ -91,14 +91,18 @@ test-windows)
     build windows
     # A Wine prefix of its own, made before the tests so that its first start
     # does not count against them, and a virtual display for the windows.
+    # The installer's test copies a still untouched one (made before any test
+    # ran, while no Wine program runs in it), so it never copies a prefix that
+    # another test's Wine is writing.
     prefix=$(mktemp -d /tmp/kovrel-wine.XXXXXX)
-    export WINEPREFIX=$prefix WINEDEBUG=-all
+    export WINEPREFIX=$prefix/tests KOVREL_WINE_TEMPLATE=$prefix/template WINEDEBUG=-all
     unset WAYLAND_DISPLAY
     trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
     status=0
     xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         wineboot --init >/dev/null 2>&1 || true
         wineserver -w
+        cp -a "$WINEPREFIX" "$KOVREL_WINE_TEMPLATE"
         ctest --preset windows' || status=$?
     # CTest runs each GoogleTest program under Wine as one test: its own counts.
     awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }

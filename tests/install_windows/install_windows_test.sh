@@ -19,9 +19,10 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 stop() { echo "FAIL: $*" >&2; exit 1; }
 
-# The prefix: a copy of the one the test run prepared (dev.sh test-windows),
-# which is much quicker than making one; else a new one.
-template=${WINEPREFIX:-}
+# The prefix: a copy of the untouched one the test run prepared
+# (KOVREL_WINE_TEMPLATE, from dev.sh test-windows), which is much quicker than
+# making one; else a new one.
+template=${KOVREL_WINE_TEMPLATE:-}
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No menu entries or file associations in the home folder for the shortcut.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
@@ -85,7 +86,26 @@ cmp "$source_dir/src/win32/resources/kovrel.exe.manifest" "$work/manifest.xml" \
 
 echo "== install, silently"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && stop "the fresh prefix has Kovrel installed already"
-wine "$installer" /S || stop "the installer failed with status $?"
+# What Wine reports while it runs the installer is kept, for a failure. A
+# start that installed nothing at all (no folder, no entry) is shown and tried
+# once more: on a loaded machine Wine has once ended a silent install with
+# status 1 before the installer did anything. A fault of the installer itself
+# fails both times.
+install_status=0
+WINEDEBUG=err+all,fixme-all wine "$installer" /S 2>"$work/install.log" || install_status=$?
+if ((install_status != 0)) \
+    && ! compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Local/Programs/Kovrel" >/dev/null \
+    && ! wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    echo "The installer ended with status $install_status and installed nothing; Wine said:"
+    tail -n 40 "$work/install.log"
+    echo "== install, silently, once more"
+    install_status=0
+    WINEDEBUG=err+all,fixme-all wine "$installer" /S 2>"$work/install.log" || install_status=$?
+fi
+if ((install_status != 0)); then
+    tail -n 40 "$work/install.log" >&2
+    stop "the installer failed with status $install_status"
+fi
 registry=$(wine reg query "$uninstall_key" | tr -d '\r') || stop "no entry in the installed programs"
 location=$(reg_value InstallLocation)
 [[ "$location" =~ ^C:\\users\\([^\\]+)\\AppData\\Local\\Programs\\Kovrel$ ]] \
