@@ -15,14 +15,25 @@ namespace kovrel::files {
 namespace {
 
 // A mutex named after the file's full path, letter case folded: every Kovrel
-// of this session that changes the file opens the same one.
+// of this session that changes the file opens the same one. The path is the
+// system's final one of the file's folder, with the file's name: the file
+// itself is never opened for it, since another Kovrel's replacement renames
+// the old file away, and a name read through a handle opened just before would
+// then be that of the old file, a lock of its own. A link is followed by
+// reading it, for the same reason.
 std::wstring mutexName(const fs::path& file)
 {
     std::error_code ec;
-    fs::path full = fs::weakly_canonical(resolveTarget(file), ec);
+    fs::path at = fs::absolute(file, ec);
     if (ec)
-        full = fs::absolute(file, ec);
-    std::wstring text = full.native();
+        at = file;
+    for (int depth = 0; depth < 16 && fs::is_symlink(fs::symlink_status(at, ec)); ++depth) {
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec)
+            break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    std::wstring text = (resolveTarget(at.parent_path()) / at.filename()).native();
     CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
     // FNV-1a of the path: names may not hold '\\' and are limited in length.
     std::uint64_t hash = 14695981039346656037ULL;
