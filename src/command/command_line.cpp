@@ -110,6 +110,7 @@ std::string rows(const std::vector<Row>& table)
 std::string usageText()
 {
     std::vector<Row> options;
+    options.reserve(kOptions.size());
     for (const Option& option : kOptions) {
         std::string name;
         if (!option.shortName.empty())
@@ -128,6 +129,7 @@ std::string usageText()
 std::string helpText(const std::filesystem::path& settingsFile)
 {
     std::vector<Row> statuses;
+    statuses.reserve(kExitStatuses.size());
     for (const ExitStatus& status : kExitStatuses)
         statuses.push_back({std::to_string(status.status), status.meaning});
     return usageText() + "\nExit status:\n" + rows(statuses) +
