@@ -70,6 +70,25 @@ constexpr std::array<ExitStatus, 3> kExitStatuses{{
     {kStatusUsage, "A usage error, or no server of that name."},
 }};
 
+// The text's lines within lineLength columns: broken at the last space that
+// keeps a line short enough; a word longer than a line is cut.
+std::vector<std::string_view> wrapped(std::string_view rest, std::size_t lineLength)
+{
+    std::vector<std::string_view> lines;
+    do {
+        std::size_t length = rest.size();
+        std::size_t next = length;
+        if (rest.size() > lineLength) {
+            const std::size_t space = rest.rfind(' ', lineLength);
+            length = space == std::string_view::npos ? lineLength : space;
+            next = space == std::string_view::npos ? lineLength : space + 1;
+        }
+        lines.push_back(rest.substr(0, length));
+        rest.remove_prefix(next);
+    } while (!rest.empty());
+    return lines;
+}
+
 struct Row {
     std::string label;
     std::string_view description;
@@ -85,23 +104,12 @@ std::string rows(const std::vector<Row>& table)
     const std::size_t lineLength = kHelpWidth - (2 + column + 1);
     std::string text;
     for (const Row& row : table) {
-        std::string_view rest = row.description;
         std::string label = row.label;
-        do {
-            // Broken at the last space that keeps the line short enough; a
-            // word longer than a line is cut.
-            std::size_t length = rest.size();
-            std::size_t next = length;
-            if (rest.size() > lineLength) {
-                const std::size_t space = rest.rfind(' ', lineLength);
-                length = space == std::string_view::npos ? lineLength : space;
-                next = space == std::string_view::npos ? lineLength : space + 1;
-            }
+        for (const std::string_view line : wrapped(row.description, lineLength)) {
             label.resize(column, ' ');
-            text += "  " + label + " " + std::string(rest.substr(0, length)) + "\n";
+            text += "  " + label + " " + std::string(line) + "\n";
             label.clear();
-            rest.remove_prefix(next);
-        } while (!rest.empty());
+        }
     }
     return text;
 }
@@ -120,8 +128,10 @@ std::string usageText()
             name += " <" + std::string(option.valueName) + ">";
         options.push_back({name, option.description});
     }
-    return "Usage: " + std::string(kProgramName) + " [options]\n" + std::string(kDescription) +
-           "\n\nOptions:\n" + rows(options);
+    std::string text = "Usage: " + std::string(kProgramName) + " [options]\n";
+    for (const std::string_view line : wrapped(kDescription, kHelpWidth))
+        text += std::string(line) + "\n";
+    return text + "\nOptions:\n" + rows(options);
 }
 
 // The whole help: the usage, the exit statuses, the settings file this

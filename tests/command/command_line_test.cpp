@@ -22,18 +22,17 @@ namespace {
 
 // The usage as the player reads it: the names in one column, the descriptions
 // wrapped to stay within 79 columns. A usage error shows it.
-const std::string kUsage =
-    "Usage: kovrel [options]\n"
-    "Keeps your list of World of Warcraft servers, writes the realmlist for the one you pick and starts "
-    "the game. Without options it opens its window.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help         Shows this help and exits.\n"
-    "  --version          Shows the version and exits.\n"
-    "  --list             Lists the servers' names, one a line.\n"
-    "  --play <name>      Writes the realmlist for the server and starts its game or\n"
-    "                     preloader, without the window.\n"
-    "  --settings <file>  Uses this settings file instead of the usual one.\n";
+const std::string kUsage = "Usage: kovrel [options]\n"
+                           "Keeps your list of World of Warcraft servers, writes the realmlist for the one\n"
+                           "you pick and starts the game. Without options it opens its window.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -h, --help         Shows this help and exits.\n"
+                           "  --version          Shows the version and exits.\n"
+                           "  --list             Lists the servers' names, one a line.\n"
+                           "  --play <name>      Writes the realmlist for the server and starts its game or\n"
+                           "                     preloader, without the window.\n"
+                           "  --settings <file>  Uses this settings file instead of the usual one.\n";
 
 // The help: the usage, then the exit statuses, the settings file in use and
 // where the manual is.
