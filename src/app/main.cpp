@@ -36,9 +36,11 @@ int main(int argc, char** argv)
         return invocation.status;
 
     if (!displayAvailable()) {
-        std::fputs("kovrel: no display found; run it as  xvfb-run -s '-screen 0 1024x768x24' kovrel\n",
+        std::fputs("kovrel: cannot open a window: no display\n"
+                   "kovrel: without a window, 'kovrel --list' lists the servers and 'kovrel --play <name>' "
+                   "plays one\n",
                    stderr);
-        return 1;
+        return kovrel::command::kStatusFailed;
     }
     kovrel::ui::KovrelApplication app(argc, argv);
 

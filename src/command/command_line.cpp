@@ -12,9 +12,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace kovrel::command {
 
@@ -53,44 +57,94 @@ static_assert(std::ranges::none_of(kOptions, [](const Option& option) {
 // Descriptions are wrapped to keep the help within this many columns.
 constexpr std::size_t kHelpWidth = 79;
 
-std::string usageText()
-{
-    std::array<std::string, OptionCount> names;
-    std::size_t column = 0;
-    for (std::size_t id = 0; id < OptionCount; ++id) {
-        const Option& option = kOptions[id];
-        std::string& text = names[id];
-        if (!option.shortName.empty())
-            text += "-" + std::string(option.shortName) + ", ";
-        text += "--" + std::string(option.longName);
-        if (!option.valueName.empty())
-            text += " <" + std::string(option.valueName) + ">";
-        column = std::max(column, text.size() + 1);
-    }
-    const std::size_t lineLength = kHelpWidth - (2 + column + 1);
+// What each exit status means, as the help lists them.
+struct ExitStatus {
+    int status;
+    std::string_view meaning;
+};
+constexpr std::array<ExitStatus, 3> kExitStatuses{{
+    {kStatusDone, "The game or preloader was started, or the list, help or version was printed, or the "
+                  "window was closed."},
+    {kStatusFailed, "The game or preloader could not be started, the settings file could not be read (or "
+                    "the one named by --settings does not exist), or the window could not open."},
+    {kStatusUsage, "A usage error, or no server of that name."},
+}};
 
-    std::string text =
-        "Usage: " + std::string(kProgramName) + " [options]\n" + std::string(kDescription) + "\n\nOptions:\n";
-    for (std::size_t id = 0; id < OptionCount; ++id) {
-        std::string_view rest = kOptions[id].description;
-        std::string label = names[id];
-        do {
-            // Broken at the last space that keeps the line short enough; a
-            // word longer than a line is cut.
-            std::size_t length = rest.size();
-            std::size_t next = length;
-            if (rest.size() > lineLength) {
-                const std::size_t space = rest.rfind(' ', lineLength);
-                length = space == std::string_view::npos ? lineLength : space;
-                next = space == std::string_view::npos ? lineLength : space + 1;
-            }
+// The text's lines within lineLength columns: broken at the last space that
+// keeps a line short enough; a word longer than a line is cut.
+std::vector<std::string_view> wrapped(std::string_view rest, std::size_t lineLength)
+{
+    std::vector<std::string_view> lines;
+    do {
+        std::size_t length = rest.size();
+        std::size_t next = length;
+        if (rest.size() > lineLength) {
+            const std::size_t space = rest.rfind(' ', lineLength);
+            length = space == std::string_view::npos ? lineLength : space;
+            next = space == std::string_view::npos ? lineLength : space + 1;
+        }
+        lines.push_back(rest.substr(0, length));
+        rest.remove_prefix(next);
+    } while (!rest.empty());
+    return lines;
+}
+
+struct Row {
+    std::string label;
+    std::string_view description;
+};
+
+// Two columns, each row indented by two spaces: the labels, then the
+// descriptions wrapped to keep within kHelpWidth.
+std::string rows(const std::vector<Row>& table)
+{
+    std::size_t column = 0;
+    for (const Row& row : table)
+        column = std::max(column, row.label.size() + 1);
+    const std::size_t lineLength = kHelpWidth - (2 + column + 1);
+    std::string text;
+    for (const Row& row : table) {
+        std::string label = row.label;
+        for (const std::string_view line : wrapped(row.description, lineLength)) {
             label.resize(column, ' ');
-            text += "  " + label + " " + std::string(rest.substr(0, length)) + "\n";
+            text += "  " + label + " " + std::string(line) + "\n";
             label.clear();
-            rest.remove_prefix(next);
-        } while (!rest.empty());
+        }
     }
     return text;
+}
+
+// The usage and the options: what a usage error shows.
+std::string usageText()
+{
+    std::vector<Row> options;
+    options.reserve(kOptions.size());
+    for (const Option& option : kOptions) {
+        std::string name;
+        if (!option.shortName.empty())
+            name += "-" + std::string(option.shortName) + ", ";
+        name += "--" + std::string(option.longName);
+        if (!option.valueName.empty())
+            name += " <" + std::string(option.valueName) + ">";
+        options.push_back({name, option.description});
+    }
+    std::string text = "Usage: " + std::string(kProgramName) + " [options]\n";
+    for (const std::string_view line : wrapped(kDescription, kHelpWidth))
+        text += std::string(line) + "\n";
+    return text + "\nOptions:\n" + rows(options);
+}
+
+// The whole help: the usage, the exit statuses, the settings file this
+// command would use and where the manual is.
+std::string helpText(const std::filesystem::path& settingsFile)
+{
+    std::vector<Row> statuses;
+    statuses.reserve(kExitStatuses.size());
+    for (const ExitStatus& status : kExitStatuses)
+        statuses.push_back({std::to_string(status.status), status.meaning});
+    return usageText() + "\nExit status:\n" + rows(statuses) +
+           "\nSettings file: " + text::textFromPath(settingsFile) + "\n" +
+           "Manual: " + std::string(manualReference()) + "\n";
 }
 
 // The bytes of one character at the start of text: a whole UTF-8 sequence,
@@ -141,7 +195,7 @@ public:
                 const std::size_t assign = argument.find('=');
                 const std::string name =
                     argument.substr(2, assign == std::string::npos ? assign : assign - 2);
-                if (const Option* option = found(name))
+                if (const Option* option = found("--", name))
                     readValue(*option, argument);
             } else {
                 readShortOptions(argument);
@@ -160,14 +214,12 @@ public:
     {
         if (!valueError_.empty())
             return valueError_;
-        if (unknown_.size() == 1)
-            return "Unknown option '" + unknown_.front() + "'.";
         if (unknown_.empty())
             return {};
-        std::string names = unknown_.front();
+        std::string names = "'" + unknown_.front() + "'";
         for (std::size_t at = 1; at < unknown_.size(); ++at)
-            names += ", " + unknown_[at];
-        return "Unknown options: " + names + ".";
+            names += ", '" + unknown_[at] + "'";
+        return (unknown_.size() == 1 ? "unknown option " : "unknown options ") + names;
     }
 
 private:
@@ -176,14 +228,15 @@ private:
         return static_cast<std::size_t>(&option - kOptions.data());
     }
 
-    // The option of that name, now set; null for an unknown name.
-    const Option* found(const std::string& name)
+    // The option of that name, now set; null for an unknown name, which is
+    // kept as it was written: with its dashes.
+    const Option* found(const std::string& dashes, const std::string& name)
     {
         const auto option = std::ranges::find_if(kOptions, [&name](const Option& known) {
             return !name.empty() && (known.shortName == name || known.longName == name);
         });
         if (option == kOptions.end()) {
-            unknown_.push_back(name);
+            unknown_.push_back(dashes + name);
             return nullptr;
         }
         set_[idOf(*option)] = true;
@@ -198,13 +251,13 @@ private:
         const std::size_t assign = argument.find('=');
         if (option.valueName.empty()) {
             if (assign != std::string::npos)
-                valueError_ = "Unexpected value after '" + argument.substr(0, assign) + "'.";
+                valueError_ = "unexpected value after '" + argument.substr(0, assign) + "'";
         } else if (assign != std::string::npos) {
             values_[id] = argument.substr(assign + 1);
         } else if (at_ + 1 < arguments_.size()) {
             values_[id] = arguments_[++at_];
         } else {
-            valueError_ = "Missing value after '" + argument + "'.";
+            valueError_ = "missing value after '" + argument + "'";
         }
     }
 
@@ -214,7 +267,7 @@ private:
         const Option* last = nullptr;
         for (std::size_t at = 1; at < argument.size();) {
             const std::size_t length = characterLength(std::string_view(argument).substr(at));
-            last = found(argument.substr(at, length));
+            last = found("-", argument.substr(at, length));
             at += length;
             if (last && at < argument.size() && argument[at] == '=')
                 break;
@@ -231,6 +284,19 @@ private:
     std::vector<std::string> unknown_;
     std::string valueError_;
 };
+
+// Every line of a message as the command line writes it: "kovrel: " first,
+// the line end last. Nothing for an empty text.
+std::string messageLines(std::string_view text)
+{
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines += std::string(kProgramName) + ": " + std::string(text.substr(0, end)) + "\n";
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
 
 // A settings file that is there but cannot be read is reported, never taken
 // for an empty list.
@@ -263,20 +329,16 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
     }
     if (!found) {
         err += "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n";
-        return 2;
+        return kStatusUsage;
     }
     settings::TWoWServer server;
     settings::LoadServer(store, *found, server);
     const launch::PlayOutcome outcome = launch::playServer(store, server);
     if (outcome.result == launch::PlayResult::Started)
-        return 0;
+        return kStatusDone;
     const launch::PlayMessage message = launch::describePlayOutcome(outcome);
-    const bool ours = outcome.result == launch::PlayResult::NothingToPlay ||
-                      outcome.result == launch::PlayResult::NoAddress ||
-                      outcome.result == launch::PlayResult::ClientRunning;
-    err += (ours ? "kovrel: " : "") + message.text + "\n" +
-           (message.details.empty() ? std::string() : message.details + "\n");
-    return 1;
+    err += messageLines(message.text) + messageLines(message.details);
+    return kStatusFailed;
 }
 
 void print(std::FILE* to, const std::string& text)
@@ -294,7 +356,7 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     CommandLineResult result;
     Invocation& invocation = result.invocation;
     invocation.openWindow = false;
-    invocation.status = 2;
+    invocation.status = kStatusUsage;
 
     const ParsedArguments parsed(arguments);
     const auto usageError = [&result](const std::string& error) {
@@ -304,13 +366,16 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     if (const std::string error = parsed.error(); !error.empty())
         return usageError(error);
     if (!parsed.positional().empty())
-        return usageError("unexpected argument: " + parsed.positional().front());
+        return usageError("unexpected argument '" + parsed.positional().front() + "'");
     if (parsed.isSet(List) && parsed.isSet(Play))
         return usageError("--list and --play cannot be used together");
 
-    invocation.status = 0;
+    invocation.status = kStatusDone;
     if (parsed.isSet(Help)) {
-        result.out = usageText();
+        // Where the settings would be, without making their folder.
+        result.out =
+            helpText(parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings))
+                                            : settings::settingsFileFor(settings::placesOfThisProcess()));
         return result;
     }
     if (parsed.isSet(Version)) {
@@ -320,10 +385,20 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     invocation.settings =
         parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings)) : settings::defaultSettingsFile();
     if (parsed.isSet(List) || parsed.isSet(Play)) {
+        // A file named outright that is not there is a mistake (a misspelt
+        // name), not an empty list; the window makes it as its first save.
+        std::error_code ec;
+        if (parsed.isSet(Settings) && std::filesystem::status(invocation.settings, ec).type() ==
+                                          std::filesystem::file_type::not_found) {
+            result.err = messageLines("the settings file " + text::textFromPath(invocation.settings) +
+                                      " does not exist");
+            invocation.status = kStatusFailed;
+            return result;
+        }
         const auto opened = settings::openSettings(invocation.settings);
         const settings::IniFile& store = *opened;
         if (!readable(store, result.err)) {
-            invocation.status = 1;
+            invocation.status = kStatusFailed;
             return result;
         }
         if (parsed.isSet(List)) {

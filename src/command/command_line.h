@@ -4,9 +4,19 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovrel::command {
+
+// The exit statuses.
+inline constexpr int kStatusDone = 0;    // started, listed, printed, or the window closed
+inline constexpr int kStatusFailed = 1;  // could not play, read the settings or open the window
+inline constexpr int kStatusUsage = 2;   // a usage error, or no server of that name
+
+// Where the player finds the manual, as the help names it: the manual page
+// on Linux, the README beside the program on Windows.
+std::string_view manualReference();
 
 struct Invocation {
     std::filesystem::path settings;  // the settings file to use
@@ -22,9 +32,8 @@ struct CommandLineResult {
 };
 
 // Runs the arguments that follow the program's name, taken as bytes (names and
-// paths in the program's 8-bit text), and writes nothing itself. Exit
-// statuses: 0 done or started, 1 could not play, 2 usage errors and unknown
-// servers.
+// paths in the program's 8-bit text), and writes nothing itself; its status
+// is one of the three above.
 CommandLineResult runArguments(const std::vector<std::string>& arguments);
 
 // runArguments on the program's arguments, writing its texts to standard

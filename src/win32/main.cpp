@@ -87,7 +87,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         });
     } catch (const std::exception& error) {
         showErrorMessage(nullptr, error.what());
-        return 1;
+        return kovrel::command::kStatusFailed;
     }
     ApplyEnglishCaptions(*mainForm);
     mainForm->onDestroyed([] { PostQuitMessage(0); });

@@ -171,7 +171,7 @@ TEST(CommandLine, AMissingGameIsReportedInTheProgramsWords)
     Installation install(false);
     const Result played = install.kovrel({"--play", "Second realm"});
     EXPECT_EQ(played.status, 1);
-    EXPECT_EQ(played.err, install.game.string() + " does not exist!\n");
+    EXPECT_EQ(played.err, "kovrel: " + install.game.string() + " does not exist!\n");
 }
 
 TEST(CommandLine, AFailedStartIsReported)
@@ -183,7 +183,9 @@ TEST(CommandLine, AFailedStartIsReported)
     writeBytes(install.folder / "readme.txt", "not a program");
     const Result played = install.kovrel({"--play", "Realm"});
     EXPECT_EQ(played.status, 1);
-    EXPECT_EQ(played.err, "Unable to execute WoW or preloader/C-D.\nnot a program (no execute permission)\n");
+    EXPECT_EQ(
+        played.err,
+        "kovrel: Unable to execute WoW or preloader/C-D.\nkovrel: not a program (no execute permission)\n");
     EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"))
         << "written before the start was refused";
 }
@@ -198,8 +200,9 @@ TEST(CommandLine, PlayRefusesBeforeWriting)
         std::string err;  // "<game>" stands for the game's path
     } cases[] = {
         {"a 32-bit game without Wine's 32-bit part", false,
-         "Unable to execute WoW or preloader/C-D.\n"
-         "This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture i386 && apt update && apt "
+         "kovrel: Unable to execute WoW or preloader/C-D.\n"
+         "kovrel: This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture i386 && apt update "
+         "&& apt "
          "install wine32:i386\n"},
         {"a running game", true,
          "kovrel: <game> is running; it rewrites WTF/Config.wtf when it exits. Close it first.\n"},
@@ -234,38 +237,118 @@ TEST(CommandLine, PlayRefusesBeforeWriting)
     }
 }
 
-TEST(CommandLine, UsageHelpAndVersion)
+// What a player reads on the command line: every message begins with
+// "kovrel: " and names options with their dashes; the exit status says what
+// happened.
+TEST(CommandLine, UsageHelpVersionAndMessages)
 {
     const struct {
-        std::vector<std::string> arguments;
+        std::vector<std::string> arguments;  // "<missing>" stands for a file that is not there
         int status;
         std::string out;  // the start of standard output; empty: none at all
-        std::string err;  // the start of standard error; empty: none at all
+        std::string err;  // standard error, whole; "...": only its start
     } cases[] = {
         {{"--version"}, 0, "Kovrel 1.04\n", ""},
         {{"--help"}, 0, "Usage: kovrel [options]\n", ""},
-        {{"--bogus"}, 2, "", "kovrel: Unknown option 'bogus'.\n\nUsage: kovrel [options]\n"},
-        {{"--play"}, 2, "", "kovrel: Missing value after '--play'.\n"},
-        {{"--list", "--play", "x"}, 2, "", "kovrel: --list and --play cannot be used together\n"},
-        {{"stray"}, 2, "", "kovrel: unexpected argument: stray\n"},
-        // Without options the window opens, which needs a display.
-        {{}, 1, "", "kovrel: no display found"},
+        {{"--bogus"}, 2, "", "kovrel: unknown option '--bogus'\n\nUsage: kovrel [options]\n..."},
+        {{"-hv"}, 2, "", "kovrel: unknown option '-v'\n\nUsage: kovrel [options]\n..."},
+        {{"--play"}, 2, "", "kovrel: missing value after '--play'\n\n..."},
+        {{"--list", "--play", "x"}, 2, "", "kovrel: --list and --play cannot be used together\n\n..."},
+        {{"stray"}, 2, "", "kovrel: unexpected argument 'stray'\n\n..."},
+        // A settings file named outright that is not there: a misspelt name.
+        {{"--settings", "<missing>", "--list"},
+         1,
+         "",
+         "kovrel: the settings file <missing> does not exist\n"},
+        {{"--settings", "<missing>", "--play", "Realm"},
+         1,
+         "",
+         "kovrel: the settings file <missing> does not exist\n"},
+        // Without options the window opens, which needs a display; the
+        // player is told what works without one.
+        {{},
+         1,
+         "",
+         "kovrel: cannot open a window: no display\n"
+         "kovrel: without a window, 'kovrel --list' lists the servers and 'kovrel --play <name>' plays "
+         "one\n"},
+        {{"--settings", "<missing>"},
+         1,
+         "",
+         "kovrel: cannot open a window: no display\n"
+         "kovrel: without a window, 'kovrel --list' lists the servers and 'kovrel --play <name>' plays "
+         "one\n"},
     };
     TempFolder folder;
+    const fs::path missing = folder / "misspelt.ini";
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.begin(), {"--settings", (folder / "kovrel.ini").string()});
+        for (std::string& argument : arguments) {
+            if (argument == "<missing>")
+                argument = missing.string();
+        }
+        std::string err = c.err;
+        if (const auto at = err.find("<missing>"); at != std::string::npos)
+            err.replace(at, 9, missing.string());
         const Result result = run(kKovrel, arguments);
-        EXPECT_EQ(result.status, c.status) << arguments.back();
-        // An empty expectation means nothing at all is written there.
+        const std::string name = arguments.empty() ? "(none)" : arguments.back();
+        EXPECT_EQ(result.status, c.status) << name;
         if (c.out.empty())
-            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.out, "") << name;
         else
             EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
-        if (c.err.empty())
-            EXPECT_EQ(result.err, "");
+        if (err.ends_with("..."))
+            EXPECT_TRUE(result.err.starts_with(err.substr(0, err.size() - 3))) << result.err;
         else
-            EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+            EXPECT_EQ(result.err, err) << name;
+        // Neither --list, --play nor the window that did not open made the file.
+        EXPECT_FALSE(fs::exists(missing)) << name;
+    }
+}
+
+// The help names the settings file the program would use, the exit
+// statuses and the manual page.
+TEST(CommandLine, TheHelpNamesTheSettingsFileTheExitStatusesAndTheManual)
+{
+    TempFolder folder;
+    const fs::path prefix = folder / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(kKovrel, prefix / "bin" / "kovrel");
+    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
+               "");
+    const fs::path home = folder / "home";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        fs::path settings;
+    } cases[] = {
+        {"installed, no XDG_CONFIG_HOME",
+         {"--help"},
+         {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}},
+         home / ".config" / "kovrel" / "kovrel.ini"},
+        {"installed, XDG_CONFIG_HOME",
+         {"--help"},
+         {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (folder / "xdg").string()}},
+         folder / "xdg" / "kovrel" / "kovrel.ini"},
+        {"named outright",
+         {"--settings", "/somewhere/else.ini", "-h"},
+         {{"HOME", home.string()}},
+         "/somewhere/else.ini"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(prefix / "bin" / "kovrel", c.arguments, c.environment);
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_NE(result.out.find("\nSettings file: " + c.settings.string() + "\n"), std::string::npos)
+            << c.name << "\n"
+            << result.out;
+        for (const char* line :
+             {"\nExit status:\n", "\n  0  ", "\n  1  ", "\n  2  ", "\nManual: man kovrel\n"})
+            EXPECT_NE(result.out.find(line), std::string::npos) << c.name << ": " << line;
+        // The help only says where the settings would be; it makes no folder.
+        EXPECT_FALSE(fs::exists(home / ".config")) << c.name;
+        EXPECT_FALSE(fs::exists(folder / "xdg")) << c.name;
     }
 }
 
@@ -418,8 +501,8 @@ TEST(CommandLine, AFileSizeLimitIsAnErrorNotADeath)
         {"--fsize=4", kKovrel.string(), "--settings", install.settings.string(), "--play", "Second realm"},
         {{"PATH", std::getenv("PATH")}});
     EXPECT_EQ(played.status, 1) << played.err;
-    EXPECT_EQ(played.err, "Unable to write " + (install.game.parent_path() / "realmlist.wtf").string() +
-                              ": File too large\n");
+    EXPECT_EQ(played.err, "kovrel: Unable to write " +
+                              (install.game.parent_path() / "realmlist.wtf").string() + ": File too large\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // a window opens with.
 #include "command/command_line.h"
 #include "kovrel/version.h"
+#include "settings/settings_location.h"
 #include "support/temp_folder.h"
 #include "text/path_text.h"
 
@@ -19,23 +20,44 @@ using namespace kovrel::testing;
 
 namespace {
 
-// The help as the player reads it: the names in one column, the descriptions
-// wrapped to stay within 79 columns.
-const std::string kHelp =
-    "Usage: kovrel [options]\n"
-    "Keeps your list of World of Warcraft servers, writes the realmlist for the one you pick and starts "
-    "the game. Without options it opens its window.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help         Shows this help and exits.\n"
-    "  --version          Shows the version and exits.\n"
-    "  --list             Lists the servers' names, one a line.\n"
-    "  --play <name>      Writes the realmlist for the server and starts its game or\n"
-    "                     preloader, without the window.\n"
-    "  --settings <file>  Uses this settings file instead of the usual one.\n";
+// The usage as the player reads it: the names in one column, the descriptions
+// wrapped to stay within 79 columns. A usage error shows it.
+const std::string kUsage = "Usage: kovrel [options]\n"
+                           "Keeps your list of World of Warcraft servers, writes the realmlist for the one\n"
+                           "you pick and starts the game. Without options it opens its window.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -h, --help         Shows this help and exits.\n"
+                           "  --version          Shows the version and exits.\n"
+                           "  --list             Lists the servers' names, one a line.\n"
+                           "  --play <name>      Writes the realmlist for the server and starts its game or\n"
+                           "                     preloader, without the window.\n"
+                           "  --settings <file>  Uses this settings file instead of the usual one.\n";
+
+// The help: the usage, then the exit statuses, the settings file in use and
+// where the manual is.
+std::string helpNaming(const fs::path& settings)
+{
+    return kUsage +
+           "\n"
+           "Exit status:\n"
+           "  0  The game or preloader was started, or the list, help or version was\n"
+           "     printed, or the window was closed.\n"
+           "  1  The game or preloader could not be started, the settings file could not be\n"
+           "     read (or the one named by --settings does not exist), or the window could\n"
+           "     not open.\n"
+           "  2  A usage error, or no server of that name.\n"
+           "\n"
+           "Settings file: " +
+           kovrel::text::textFromPath(settings) +
+           "\nManual: " + std::string(kovrel::command::manualReference()) + "\n";
+}
 
 TEST(CommandLine, HelpAndVersionAreWrittenToStandardOutput)
 {
+    // Without --settings, the file the rules give this program.
+    const std::string kHelp =
+        helpNaming(kovrel::settings::settingsFileFor(kovrel::settings::placesOfThisProcess()));
     const std::string version = "Kovrel " + std::string(kovrel::kVersion) + "\n";
     const struct {
         std::vector<std::string> arguments;
@@ -50,6 +72,9 @@ TEST(CommandLine, HelpAndVersionAreWrittenToStandardOutput)
         {{"--version", "--help"}, kHelp},
         {{"--list", "--help"}, kHelp},
         {{"--play", "Realm", "--version"}, version},
+        // The file named, whether or not it is there: the one the command would use.
+        {{"--settings", "/nowhere/my servers.ini", "--help"}, helpNaming("/nowhere/my servers.ini")},
+        {{"--help", "--settings=/a.ini", "--settings=/b.ini"}, helpNaming("/b.ini")},
     };
     for (const auto& c : cases) {
         const CommandLineResult result = runArguments(c.arguments);
@@ -69,32 +94,32 @@ TEST(CommandLine, UsageErrors)
         std::vector<std::string> arguments;
         std::string error;
     } cases[] = {
-        {{"--bogus"}, "Unknown option 'bogus'."},
-        {{"--bogus=3"}, "Unknown option 'bogus'."},
-        {{"--bogus", "--list", "--other=1"}, "Unknown options: bogus, other."},
-        {{"--LIST"}, "Unknown option 'LIST'."},
-        {{"---list"}, "Unknown option '-list'."},
-        {{"--=x"}, "Unknown option ''."},
-        {{"--=x", "--bogus"}, "Unknown options: , bogus."},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=3"}, "unknown option '--bogus'"},
+        {{"--bogus", "--list", "--other=1"}, "unknown options '--bogus', '--other'"},
+        {{"--LIST"}, "unknown option '--LIST'"},
+        {{"---list"}, "unknown option '---list'"},
+        {{"--=x"}, "unknown option '--'"},
+        {{"--=x", "--bogus"}, "unknown options '--', '--bogus'"},
         // A single dash starts one-letter options, written together.
-        {{"-help"}, "Unknown options: e, l, p."},
-        {{"-hv"}, "Unknown option 'v'."},
-        {{"-x=y"}, "Unknown options: x, =, y."},
-        {{"-\xc3\xa9"}, "Unknown option '\xc3\xa9'."},
-        {{"--play"}, "Missing value after '--play'."},
-        {{"--settings"}, "Missing value after '--settings'."},
-        {{"--play=x", "--play"}, "Missing value after '--play'."},
+        {{"-help"}, "unknown options '-e', '-l', '-p'"},
+        {{"-hv"}, "unknown option '-v'"},
+        {{"-x=y"}, "unknown options '-x', '-=', '-y'"},
+        {{"-\xc3\xa9"}, "unknown option '-\xc3\xa9'"},
+        {{"--play"}, "missing value after '--play'"},
+        {{"--settings"}, "missing value after '--settings'"},
+        {{"--play=x", "--play"}, "missing value after '--play'"},
         // A missing or unexpected value is named before unknown options.
-        {{"--bogus", "--play"}, "Missing value after '--play'."},
-        {{"--help=1"}, "Unexpected value after '--help'."},
-        {{"--list=", "--bogus"}, "Unexpected value after '--list'."},
-        {{"-h=x"}, "Unexpected value after '-h'."},
-        {{"stray"}, "unexpected argument: stray"},
-        {{"-"}, "unexpected argument: -"},
-        {{""}, "unexpected argument: "},
-        {{"--list", "stray", "other"}, "unexpected argument: stray"},
-        {{"--list", "--", "--help"}, "unexpected argument: --help"},
-        {{"stray", "--bogus"}, "Unknown option 'bogus'."},
+        {{"--bogus", "--play"}, "missing value after '--play'"},
+        {{"--help=1"}, "unexpected value after '--help'"},
+        {{"--list=", "--bogus"}, "unexpected value after '--list'"},
+        {{"-h=x"}, "unexpected value after '-h'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"-"}, "unexpected argument '-'"},
+        {{""}, "unexpected argument ''"},
+        {{"--list", "stray", "other"}, "unexpected argument 'stray'"},
+        {{"--list", "--", "--help"}, "unexpected argument '--help'"},
+        {{"stray", "--bogus"}, "unknown option '--bogus'"},
         {{"--list", "--play", "x"}, "--list and --play cannot be used together"},
         {{"--play", "x", "--list"}, "--list and --play cannot be used together"},
         // The word after --play is its value, even "--"; the words after it are options again.
@@ -106,7 +131,7 @@ TEST(CommandLine, UsageErrors)
         EXPECT_EQ(result.invocation.status, 2) << first;
         EXPECT_FALSE(result.invocation.openWindow) << first;
         EXPECT_EQ(result.out, "") << first;
-        EXPECT_EQ(result.err, "kovrel: " + c.error + "\n\n" + kHelp) << first;
+        EXPECT_EQ(result.err, "kovrel: " + c.error + "\n\n" + kUsage) << first;
     }
 }
 
@@ -159,7 +184,19 @@ TEST(CommandLine, ListsAndPlaysFromTheSettingsFileNamed)
          0,
          "First realm\nSecond realm\nSv\xe9t\n",
          ""},
-        {{"--settings", "<missing>", "--list"}, 0, "", ""},
+        // A file named outright that is not there is a misspelt name, not an empty list.
+        {{"--settings", "<missing>", "--list"},
+         1,
+         "",
+         "kovrel: the settings file <missing> does not exist\n"},
+        {{"--settings", "<missing>", "--play", "First realm"},
+         1,
+         "",
+         "kovrel: the settings file <missing> does not exist\n"},
+        {{"--settings", "<ini>", "--settings", "<missing>", "--list"},
+         1,
+         "",
+         "kovrel: the settings file <missing> does not exist\n"},
         {{"--settings", "<folder>", "--list"}, 1, "", "kovrel: cannot read <folder>: not a regular file\n"},
         {{"--settings", "<folder>", "--play", "First realm"},
          1,
@@ -169,17 +206,13 @@ TEST(CommandLine, ListsAndPlaysFromTheSettingsFileNamed)
          2,
          "",
          "kovrel: no server named \"Third realm\" in <ini>\n"},
-        {{"--settings", "<missing>", "--play", "First realm"},
-         2,
-         "",
-         "kovrel: no server named \"First realm\" in <missing>\n"},
         // A server that is found, in any case, is played: here its game is missing.
-        {{"--settings", "<ini>", "--play", "second REALM"}, 1, "", "<game> does not exist!\n"},
-        {{"--settings", "<ini>", "--play=sv\xe9T"}, 1, "", "<game> does not exist!\n"},
+        {{"--settings", "<ini>", "--play", "second REALM"}, 1, "", "kovrel: <game> does not exist!\n"},
+        {{"--settings", "<ini>", "--play=sv\xe9T"}, 1, "", "kovrel: <game> does not exist!\n"},
         {{"--settings", "<ini>", "--play=Third realm", "--play", "First realm"},
          1,
          "",
-         "<game> does not exist!\n"},
+         "kovrel: <game> does not exist!\n"},
         // A value that looks like an option is the value all the same.
         {{"--settings", "<ini>", "--play", "--settings=<missing>"},
          2,

@@ -61,13 +61,7 @@ if command -v groff >/dev/null; then
 else
     fail "groff is not installed (groff-base, which ./dev.sh installs)"
 fi
-# Every option the program's usage names has its entry in the page.
-options=$("$root/usr/bin/kovrel" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
-[[ -n "$options" ]] || fail "kovrel --help names no option"
-entries=$(zcat "$root/usr/share/man/man1/kovrel.1.gz" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' | grep '^\.B')
-for option in $options; do
-    grep -Eq -- "\\\\-\\\\-${option#--}\\b" <<<"$entries" || fail "the manual page has no entry for $option"
-done
+# What the page says is held to the program by manual_page_test.
 
 echo "== hardening"
 program=$root/usr/bin/kovrel
@@ -105,6 +99,13 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     depends=$(dpkg-deb -f "$deb" Depends)
     [[ "$depends" == *libqt6widgets6* && "$depends" == *libc6* ]] || fail "dependencies: $depends"
     [[ "$(dpkg-deb -f "$deb" Section)" == utils ]] || fail "section: $(dpkg-deb -f "$deb" Section)"
+    # What makes it work in a player's hands: Wine for the Windows games,
+    # bash-completion to load the completion, the fonts of the window.
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for wanted in wine fonts-liberation bash-completion; do
+        tr -d ' ' <<<"$recommends" | tr ',' '\n' | grep -qx -- "$wanted" \
+            || fail "the package does not recommend $wanted (Recommends: $recommends)"
+    done
     # Owners and modes: root:root, folders and programs 0755, the rest 0644.
     bad=$( (dpkg-deb --fsys-tarfile "$deb" | tar -tvf -; dpkg-deb --ctrl-tarfile "$deb" | tar -tvf -) |
         awk '$2 != "root/root" ||
@@ -115,7 +116,7 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     dpkg-deb -x "$deb" "$work/unpacked"
     sections=$(readelf -SW "$work/unpacked/usr/bin/kovrel" | grep -Eo ' \.(comment|note|debug_[a-z_]+|symtab) ' || true)
     [[ -z "$sections" ]] || fail "the packaged program is not stripped as Debian strips:"$'\n'"$sections"
-    echo "package: $(basename "$deb"), Depends: $depends"
+    echo "package: $(basename "$deb"), Depends: $depends, Recommends: $recommends"
 
     echo "== lintian"
     command -v lintian >/dev/null || fail "lintian is not installed (./dev.sh installs it)"
@@ -124,7 +125,9 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     [[ -z "$report" ]] || echo "$report"
     ((status == 0)) || fail "lintian reports an error or a warning (exit status $status)"
     # What is left (information, pedantic) is explained in the README.
-    packaging=$(sed -n '/^## Packaging/,/^## /p' "$source_dir/README.md")
+    # The Packaging section, to the next heading of its level or above.
+    packaging=$(sed -n '/^### Packaging$/,/^##\{1,2\} /p' "$source_dir/README.md")
+    [[ -n "$packaging" ]] || fail "README.md has no Packaging section"
     for tag in $(grep -Eo '^[IPX]: kovrel[^:]*: [a-z0-9-]+' <<<"$report" | awk '{print $NF}' | sort -u); do
         grep -q -- "\`$tag\`" <<<"$packaging" || fail "lintian's $tag is not explained under Packaging in README.md"
     done

@@ -197,7 +197,10 @@ TEST(KovrelExe, CommandLineWritesToTheGivenHandlesAndExitsWithItsStatus)
     const Case cases[] = {
         {L"--list", 0, "Local\nSecond\n", ""},
         {L"--version", 0, "Kovrel 1.04\n", ""},
-        {L"--bogus", 2, "", "kovrel: Unknown option 'bogus'."},
+        {L"--bogus", 2, "", "kovrel: unknown option '--bogus'\n\nUsage: kovrel [options]\n"},
+        // A settings file named outright that is not there is a misspelt name.
+        {L"--settings no-such-kovrel.ini --list", 1, "",
+         "kovrel: the settings file no-such-kovrel.ini does not exist\n"},
         {L"--play Nowhere", 2, "", "kovrel: "},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,10 @@
+#include "command_line.h"
+
+namespace kovrel::command {
+
+std::string_view manualReference()
+{
+    return "man kovrel";
+}
+
+}  // namespace kovrel::command

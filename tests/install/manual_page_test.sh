@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Holds the manual page to the program: the options its --help lists are the
+# page's OPTIONS entries, the exit statuses its --help lists are the page's
+# EXIT STATUS entries, the settings files it uses (as --help names them, for
+# each kind of installation) are named under FILES, and every environment
+# variable the Linux program reads is named under ENVIRONMENT, with the ways
+# a Wine is chosen (Wine=, WINE, Lutris, PATH, umu-run).
+# It also makes sure the check itself catches an option, an exit status and
+# a variable that the page leaves out.
+# Usage: manual_page_test.sh <the built kovrel> <source folder>
+set -euo pipefail
+program=$1
+source_dir=$(cd "$2" && pwd)
+page=$source_dir/data/kovrel.1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+# The page's text as the reader sees the words: without groff's escapes for
+# dashes, fonts, zero-width marks and quotes.
+plain() { sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\&//g' -e 's/\\(dq/"/g' "$1"; }
+# The text of one section, .SH line excluded.
+section() { plain "$1" | awk -v name=".SH $2" '$0 == name {on = 1; next} /^\.SH / {on = 0} on'; }
+# The tags of a section's .TP entries: the line after each .TP.
+tags() { section "$1" "$2" | awk 'tag {print; tag = 0} /^\.TP/ {tag = 1}'; }
+# Option names (-h, --help) in a text, one a line, sorted.
+option_names() { grep -oE -- '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]*//' | sort -u; }
+
+# What the help lists: its option names (the first column of the Options
+# block) and its exit statuses (the first column of the Exit status block).
+help_options() { awk '/^Options:$/ {on = 1; next} /^$/ {on = 0} on' | sed -E 's/^  //; s/  .*//' | option_names; }
+help_statuses() { awk '/^Exit status:$/ {on = 1; next} /^$/ {on = 0} on' | grep -oE '^  [0-9]+' | tr -d ' ' | sort -u; }
+
+# The variables the Linux program reads by name (the Windows front end and
+# the *_win.cpp files are not the Linux program).
+variables=$(cd "$source_dir/src" &&
+    grep -rhoE 'getenv\("[A-Za-z_][A-Za-z0-9_]*"\)' --include='*.cpp' --exclude='*_win.cpp' --exclude-dir=win32 . |
+    sed -E 's/getenv\("(.*)"\)/\1/' | sort -u)
+[[ -n "$variables" ]] || fail "no environment variable found in the sources"
+
+# Problems of the page against a help text (a file) and the variables, one a
+# line; nothing when the page is true to them.
+problems() {
+    local page=$1 help=$2 variables=$3 wanted listed name
+    wanted=$(help_options <"$help")
+    [[ -n "$wanted" ]] || echo "the help lists no option"
+    listed=$(tags "$page" OPTIONS | option_names)
+    comm -23 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the page has no OPTIONS entry for /'
+    comm -13 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the help does not list the page'"'"'s option /'
+
+    wanted=$(help_statuses <"$help")
+    [[ -n "$wanted" ]] || echo "the help lists no exit status"
+    listed=$(tags "$page" "EXIT STATUS" | sed -nE 's/^\.B ([0-9]+)$/\1/p' | sort -u)
+    comm -23 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the page has no EXIT STATUS entry for /'
+    comm -13 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the help does not list the page'"'"'s exit status /'
+
+    for name in $variables; do
+        section "$page" ENVIRONMENT | grep -qw -- "$name" || echo "ENVIRONMENT does not name $name"
+    done
+    for name in WINE WINEPREFIX; do
+        tags "$page" ENVIRONMENT | grep -qw -- "$name" || echo "ENVIRONMENT has no entry for $name"
+    done
+    for name in Wine= Lutris umu-run PATH; do
+        section "$page" ENVIRONMENT | grep -qF -- "$name" || echo "ENVIRONMENT does not name $name"
+    done
+    for name in Wine= Lutris kovrel.ini --settings; do
+        section "$page" FILES | grep -qF -- "$name" || echo "FILES does not name $name"
+    done
+}
+
+echo "== the settings files --help names, and how the page names them"
+# An installed layout, and a portable one with its kovrel.ini beside it.
+mkdir -p "$work/usr/bin" "$work/usr/share/applications" "$work/home" "$work/portable"
+cp "$program" "$work/usr/bin/kovrel"
+: >"$work/usr/share/applications/org.kovrel.Kovrel.desktop"
+cp "$program" "$work/portable/kovrel"
+printf '[main]\r\n' >"$work/portable/kovrel.ini"
+settings_named() { sed -n 's/^Settings file: //p' <<<"$1"; }
+files=$(section "$page" FILES)
+while IFS='|' read -r what variable run expected as; do
+    help=$(env -u XDG_CONFIG_HOME HOME="$work/home" ${variable:+XDG_CONFIG_HOME="$work/xdg"} "$work/$run" --help)
+    named=$(settings_named "$help")
+    [[ "$named" == "$work/$expected" ]] || fail "$what: --help names '$named', not $work/$expected"
+    grep -qF -- "$as" <<<"$files" || fail "$what: FILES does not name $as"
+done <<'EOF'
+installed, no XDG_CONFIG_HOME||usr/bin/kovrel|home/.config/kovrel/kovrel.ini|~/.config/kovrel/kovrel.ini
+installed, XDG_CONFIG_HOME|set|usr/bin/kovrel|xdg/kovrel/kovrel.ini|$XDG_CONFIG_HOME/kovrel/kovrel.ini
+a kovrel.ini beside the program||portable/kovrel|portable/kovrel.ini|kovrel.ini beside the executable
+EOF
+[[ ! -e "$work/home/.config" ]] || fail "--help made the settings folder"
+
+echo "== the page against the program's help and the variables it reads"
+"$program" --help >"$work/help"
+found=$(problems "$page" "$work/help" "$variables")
+[[ -z "$found" ]] || fail "the manual page is not true to the program:"$'\n'"$found"
+
+echo "== the check catches what the page leaves out"
+# An option added to the help, an option's entry taken out of the page, an
+# exit status added to the help and a variable the program reads: each must
+# be found missing from the page.
+sed '/^Options:$/a\  --brand-new        Does something new.' "$work/help" >"$work/help-option"
+sed '/^Exit status:$/a\  7  Something new went wrong.' "$work/help" >"$work/help-status"
+awk 'skip && /^\.(TP|PP|SH)/ {skip = 0}
+     skip {next}
+     /^\.TP$/ {held = $0; next}
+     held && /^\.B \\-\\-list$/ {skip = 1; held = ""; next}
+     held {print held; held = ""}
+     {print}' "$page" >"$work/no-list.1"
+cmp -s "$page" "$work/no-list.1" && fail "the --list entry was not taken out of the copy"
+while IFS='|' read -r what page_used help_used extra expected; do
+    found=$(problems "$page_used" "$help_used" "$variables $extra")
+    grep -qF -- "$expected" <<<"$found" || fail "$what: not found (found: ${found:-nothing})"
+done <<EOF
+an option added to the help|$page|$work/help-option||no OPTIONS entry for --brand-new
+an option's entry taken out of the page|$work/no-list.1|$work/help||no OPTIONS entry for --list
+an exit status added to the help|$page|$work/help-status||no EXIT STATUS entry for 7
+a variable the program reads|$page|$work/help|KOVREL_BRAND_NEW|ENVIRONMENT does not name KOVREL_BRAND_NEW
+EOF
+
+((failed == 0)) || exit 1
+echo "all checks passed"
