@@ -334,6 +334,14 @@ window::MessageAnswer TMainForm::showMessage(const window::Message& message)
     return static_cast<window::MessageAnswer>(answer);
 }
 
+void TMainForm::showGameFolders(const std::vector<std::string>& folders)
+{
+    gameFolders_.clear();
+    for (const std::string& folder : folders)
+        gameFolders_.append(textOf(folder));
+    OpenDialog.setPlaces(gameFolders_);
+}
+
 std::optional<std::string> TMainForm::pickExecutable()
 {
     const auto file = OpenDialog.execute(this);
@@ -343,7 +351,9 @@ std::optional<std::string> TMainForm::pickExecutable()
 std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode,
                                                          const settings::TWoWServer& initial)
 {
-    return addForm_().ask(mode, initial);
+    TAddForm& form = addForm_();
+    form.setGamePlaces(gameFolders_);
+    return form.ask(mode, initial);
 }
 
 void TMainForm::closeWindow()

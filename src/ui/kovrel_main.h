@@ -85,6 +85,7 @@ private:
     void showServerMark(int row, const window::ServerMark& mark) override;
     std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
+    void showGameFolders(const std::vector<std::string>& folders) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<Ui::TMainForm> ui;
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
+    QStringList gameFolders_;  // offered by every file dialog, the server dialog's too
     OptionsMenu* PopupMenu = nullptr;
     // Children: they outlive the logic, which stops them when closing.
     std::array<QTimer*, std::size(window::kTimers)> timers_{};   // by window::Timer

@@ -1,6 +1,8 @@
 #include "main_window_logic.h"
 
+#include "client/game_search.h"
 #include "kovrel/version.h"
+#include "launch/game_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "launch/realmlist.h"
@@ -42,14 +44,19 @@ std::string failureDetails(const maintenance::ClearResult& result)
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
                                  ClearFunction clear, std::chrono::milliseconds repeatInterval,
-                                 CheckTiming checkTiming)
+                                 CheckTiming checkTiming, GameSearch gameSearch)
     : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
       repeatInterval_(repeatInterval),
       checks_(
           view, probes, names_,
           [this](const std::string& name) { return store_->ReadString(name, "Address"); },
-          std::move(checkTiming))
+          std::move(checkTiming)),
+      gameSearch_(std::move(gameSearch))
 {
+    if (!gameSearch_)
+        gameSearch_ = [](const std::atomic<bool>& cancelled) {
+            return client::findGameClients(launch::gameSearchRoots(), {}, &cancelled);
+        };
     if (!clear_)
         clear_ = [](const fs::path& folder, const maintenance::Progress& progress) {
             return maintenance::clearFolderContents(folder, progress);
@@ -63,6 +70,7 @@ MainWindowLogic::~MainWindowLogic()
 
 void MainWindowLogic::FormCreate(const fs::path& settingsFile)
 {
+    startGameSearch();
     store_ = settings::openSettings(settingsFile);
     // A settings file that cannot be written still shows what it holds; the
     // error is reported once the window is filled.
@@ -99,6 +107,23 @@ void MainWindowLogic::FormClose()
         *clearCancelled_ = true;
     if (clearWorker_.joinable())
         clearWorker_.join();
+    *searchCancelled_ = true;
+    if (searchWorker_.joinable())
+        searchWorker_.join();
+}
+
+void MainWindowLogic::startGameSearch()
+{
+    if (searchWorker_.joinable() || closed_)
+        return;
+    searchWorker_ = std::thread([this, search = gameSearch_, cancelled = searchCancelled_, post = post_] {
+        const std::vector<fs::path> clients = search(*cancelled);
+        std::vector<std::string> folders;
+        for (const fs::path& folder : client::clientFolders(clients))
+            folders.push_back(text::textFromPath(folder));
+        if (!folders.empty() && !*cancelled)
+            post([this, folders] { view_.showGameFolders(folders); });
+    });
 }
 
 void MainWindowLogic::FormDestroy()

@@ -95,6 +95,10 @@ public:
     virtual std::pair<int, int> visibleRows() const = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
+    // The folders of the game clients found on this system, the first found
+    // first: the file dialogs offer them as places and open in the first
+    // while they have no file of their own to offer again. Chosen for nothing.
+    virtual void showGameFolders(const std::vector<std::string>& folders) = 0;
     // The file-open dialog for executables; nullopt when cancelled.
     virtual std::optional<std::string> pickExecutable() = 0;
     // The server dialog as a question: the fields, or nullopt when cancelled.

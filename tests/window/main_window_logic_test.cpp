@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace kovrel::window;
@@ -91,6 +93,8 @@ public:
         answers.pop_front();
         return answer;
     }
+    std::vector<std::string> gameFolders;
+    void showGameFolders(const std::vector<std::string>& folders) override { gameFolders = folders; }
     std::optional<std::string> pickExecutable() override
     {
         if (pickedFiles.empty())
@@ -177,6 +181,11 @@ const std::string kThree =
     "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:1\r\nComments=first\r\n"
     "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n";
 
+std::vector<fs::path> noClients(const std::atomic<bool>&)
+{
+    return {};
+}
+
 struct Window {
     TempFolder folder;
     fs::path settings = folder / "kovrel.ini";
@@ -185,13 +194,16 @@ struct Window {
     PostedWork posted;
     std::unique_ptr<MainWindowLogic> logic;
 
+    // The search for clients finds none unless a test says otherwise: this
+    // machine's own games play no part.
     explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr,
-                    CheckTiming checkTiming = {})
+                    CheckTiming checkTiming = {}, MainWindowLogic::GameSearch search = noClients)
     {
         if (!file.empty())
             writeBytes(settings, file);
         logic = std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear),
-                                                  MainWindowLogic::kRepeatInterval, std::move(checkTiming));
+                                                  MainWindowLogic::kRepeatInterval, std::move(checkTiming),
+                                                  std::move(search));
         logic->FormCreate(settings);
     }
     bool on(Control control) { return view.enabled[control]; }
@@ -940,6 +952,41 @@ TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhi
     EXPECT_FALSE(window.logic->clearing());
     window.posted.runNext();
     EXPECT_EQ(window.view.messages.size(), 3u) << "only the confirmation was shown";
+}
+
+TEST(MainWindowLogic, TheFoldersOfTheClientsFoundBesideTheWindowAreOfferedAndNothingIsChosen)
+{
+    std::thread::id searchedOn;
+    const auto search = [&searchedOn](const std::atomic<bool>&) {
+        searchedOn = std::this_thread::get_id();
+        return std::vector<fs::path>{"/games/wotlk/Wow.exe", "/games/retail/_retail_/Wow.exe",
+                                     "/games/wotlk/WowT.exe"};
+    };
+    Window window(kThree, nullptr, {}, search);
+    EXPECT_TRUE(window.view.gameFolders.empty()) << "the search's result comes through the window's thread";
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_NE(searchedOn, std::this_thread::get_id());
+    EXPECT_EQ(window.view.gameFolders, (std::vector<std::string>{"/games/wotlk", "/games/retail/_retail_"}));
+    EXPECT_EQ(window.view.gamePath, "/g/Wow.exe");
+    EXPECT_EQ(readBytes(window.settings), kThree);
+}
+
+TEST(MainWindowLogic, ClosingStopsTheSearchForClientsAndNothingIsShown)
+{
+    std::atomic<bool> started{false};
+    const auto search = [&started](const std::atomic<bool>& cancelled) {
+        started = true;
+        // A search that only ends when told to.
+        while (!cancelled)
+            std::this_thread::yield();
+        return std::vector<fs::path>{"/games/wotlk/Wow.exe"};
+    };
+    Window window(kThree, nullptr, {}, search);
+    while (!started)
+        std::this_thread::yield();
+    window.logic->FormClose();
+    window.logic->FormDestroy();
+    EXPECT_TRUE(window.view.gameFolders.empty());
 }
 
 TEST(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndLeftAlone)
