@@ -5,6 +5,7 @@
 #include "launch/game_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
+#include "launch/program_start.h"
 #include "launch/realmlist.h"
 #include "text/path_text.h"
 
@@ -110,6 +111,61 @@ void MainWindowLogic::FormClose()
     *searchCancelled_ = true;
     if (searchWorker_.joinable())
         searchWorker_.join();
+}
+
+namespace {
+
+std::string wineReasonText(launch::WineReason reason)
+{
+    switch (reason) {
+    case launch::WineReason::Setting:
+        return "Chosen here (Wine= in kovrel.ini).";
+    case launch::WineReason::Variable:
+        return "Set by the WINE variable.";
+    case launch::WineReason::Lutris:
+        return "The Wine runner of this game's Lutris configuration.";
+    case launch::WineReason::Path:
+        return "The wine found on PATH.";
+    case launch::WineReason::UmuRun:
+        return "This game's prefix belongs to Steam's Proton: umu-run starts it.";
+    case launch::WineReason::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void MainWindowLogic::wineCommand()
+{
+    if (closed_)
+        return;
+    // The file as it is now, not as it was read last.
+    store_->readAnew();
+    const std::string chosen = settings::WineProgram(*store_);
+    const std::string game = launch::GameExecutableInUse(*store_, server_);
+    const launch::WineInUse wine =
+        launch::wineInUse(game.empty() ? fs::path() : text::pathFromText(game), {chosen, false});
+    WineQuestion question{text::textFromPath(wine.program), wineReasonText(wine.reason), !chosen.empty()};
+    if (!wine.refusal.empty())
+        question.reason = wine.refusal;
+    switch (view_.askWine(question)) {
+    case WineAnswer::Close:
+        return;
+    case WineAnswer::Automatic:
+        store_->EraseKey(settings::kMainSection, "Wine");
+        return;
+    case WineAnswer::Choose:
+        break;
+    }
+    const auto program = view_.pickProgram();
+    if (!program)
+        return;
+    if (const std::string refusal = launch::wineRefusal(text::pathFromText(*program)); !refusal.empty()) {
+        view_.showMessage({"Error", "This program cannot start the game: " + refusal, MessageIcon::Error});
+        return;
+    }
+    store_->WriteString(settings::kMainSection, "Wine", *program);
 }
 
 void MainWindowLogic::startGameSearch()

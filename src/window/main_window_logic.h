@@ -102,6 +102,10 @@ public:
     bool detailsExpanded() const { return expanded_; }
 
     OptionsMenuState PopupMenuPopup() const;
+    // "Wine..." in the options menu: which Wine starts the game in use and
+    // why; the player may set another program (Wine= in "main", refused
+    // unless the start would run it) or go back to the automatic choice.
+    void wineCommand();
     void clearCommand(ClearCommand command);
     bool clearing() const { return clearWorker_.joinable(); }
 
