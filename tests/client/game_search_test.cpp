@@ -115,9 +115,13 @@ TEST(GameSearch, FollowsNoLinks)
     if (!kovrel::testing::makeLink(outside / "elsewhere", root / "linked folder") ||
         !kovrel::testing::isLink(root / "linked folder"))
         GTEST_SKIP() << "no folder link can be made here";
-    kovrel::testing::makeLink(outsideClient, root / "linked file" / "Wow.exe");
+    EXPECT_EQ(findGameClients({root.path()}), std::vector<fs::path>{own});
+    // A link to a file is seen as one where the system says so (not under
+    // Wine, whose links to files look like the files themselves).
     fs::create_directories(root / "linked file");
-    kovrel::testing::makeLink(outsideClient, root / "linked file" / "Wow.exe");
+    if (!kovrel::testing::makeLink(outsideClient, root / "linked file" / "Wow.exe") ||
+        !kovrel::testing::isLink(root / "linked file" / "Wow.exe"))
+        GTEST_SKIP() << "no file link can be told apart here";
     EXPECT_EQ(findGameClients({root.path()}), std::vector<fs::path>{own});
 }
 
