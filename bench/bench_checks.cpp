@@ -39,6 +39,7 @@ public:
     void showServerMark(int, const ServerMark&) override {}
     std::pair<int, int> visibleRows() const override { return {0, 20}; }
     MessageAnswer showMessage(const Message&) override { return MessageAnswer::Ok; }
+    void showGameFolders(const std::vector<std::string>&) override {}
     std::optional<std::string> pickExecutable() override { return std::nullopt; }
     std::optional<TWoWServer> askServer(DialogMode, const TWoWServer&) override { return std::nullopt; }
     void closeWindow() override {}

@@ -3,6 +3,9 @@
 #include "ui/kovrel_application.h"
 #include "ui/kovrel_loc.h"
 #include "ui/kovrel_main.h"
+#include "window/caption_language.h"
+
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +46,7 @@ int main(int argc, char** argv)
         return kovrel::command::kStatusFailed;
     }
     kovrel::ui::KovrelApplication app(argc, argv);
+    const auto translation = kovrel::ui::installCaptionTranslation(kovrel::window::systemCaptionLanguage());
 
     // The server dialog is built when it is first opened, which keeps start-up short.
     std::unique_ptr<kovrel::ui::TAddForm> addForm;

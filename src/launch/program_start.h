@@ -1,6 +1,7 @@
 // Starting the game or a preloader as a program of its own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +38,30 @@ StartPlan planStart(const std::filesystem::path& file, const StartOptions& optio
 
 // planStart with no options.
 StartPlan planStart(const std::filesystem::path& file);
+
+// Why a Wine is the one that starts a Windows program on Linux.
+enum class WineReason : std::uint8_t {
+    Setting,   // Wine= in kovrel.ini
+    Variable,  // the WINE variable
+    Lutris,    // the runner of the Lutris game the file belongs to
+    Path,      // "wine" on PATH
+    UmuRun,    // umu-run, for a game in a Proton prefix
+    None,      // none: Wine is not installed
+};
+
+// The Wine planStart runs the file with on Linux, and why; its program empty
+// with the refusal when none will run. On Windows no Wine plays a part.
+struct WineInUse {
+    std::filesystem::path program;
+    WineReason reason = WineReason::None;
+    std::string refusal;
+};
+WineInUse wineInUse(const std::filesystem::path& file, const StartOptions& options);
+
+// Why the program may not be the Wine a player sets: not a full path, not a
+// program, or one that another user owns or others may change or replace (the
+// rule every Wine started passes); empty when it may.
+std::string wineRefusal(const std::filesystem::path& program);
 
 // Starts a plan without a refusal, detached, in its working folder, with this
 // process's environment plus the plan's entries and no arguments. Empty when

@@ -109,6 +109,7 @@ std::optional<fs::path> namedProgram(const std::string& name)
 struct WineChoice {
     std::optional<fs::path> wine;
     std::string refusal;
+    WineReason reason = WineReason::None;
 };
 
 bool ownedByUserOrRoot(const struct stat& st)
@@ -143,7 +144,7 @@ WineChoice trusted(WineChoice choice)
 {
     if (choice.wine) {
         if (const std::string reason = untrustedProgram(*choice.wine); !reason.empty())
-            return {std::nullopt, "Wine is not started: " + reason};
+            return {std::nullopt, "Wine is not started: " + reason, choice.reason};
     }
     return choice;
 }
@@ -154,20 +155,30 @@ WineChoice chooseWine(const fs::path& file, const StartOptions& options)
 {
     if (!options.wine.empty()) {
         if (const auto wine = namedProgram(options.wine))
-            return {wine, {}};
-        return {std::nullopt, "The Wine set in kovrel.ini (Wine=" + options.wine + ") is not a program"};
+            return {wine, {}, WineReason::Setting};
+        return {std::nullopt, "The Wine set in kovrel.ini (Wine=" + options.wine + ") is not a program",
+                WineReason::Setting};
     }
     if (const char* variable = std::getenv("WINE"); variable && *variable) {
         if (const auto wine = namedProgram(variable))
-            return {wine, {}};
+            return {wine, {}, WineReason::Variable};
         return {std::nullopt,
-                std::string("The Wine set in the WINE variable (") + variable + ") is not a program"};
+                std::string("The Wine set in the WINE variable (") + variable + ") is not a program",
+                WineReason::Variable};
     }
-    if (const auto runner = lutrisWineFor(file))
-        return {runner, {}};
+    if (const auto runner = file.empty() ? std::nullopt : lutrisWineFor(file))
+        return {runner, {}, WineReason::Lutris};
     if (const auto wine = findOnPath("wine"))
-        return {wine, {}};
-    return {std::nullopt, "Wine is not installed (no wine on PATH)"};
+        return {wine, {}, WineReason::Path};
+    return {std::nullopt, "Wine is not installed (no wine on PATH)", WineReason::None};
+}
+
+// The prefix a Windows program runs in: the player's WINEPREFIX, else the one it is installed in.
+std::optional<fs::path> runningPrefix(const fs::path& file)
+{
+    if (const char* preset = std::getenv("WINEPREFIX"))
+        return fs::path(preset);
+    return winePrefixFor(file);
 }
 
 bool is32BitWindowsProgram(const fs::path& file)
@@ -199,6 +210,37 @@ std::optional<fs::path> winePrefixFor(const fs::path& file)
     return std::nullopt;
 }
 
+WineInUse wineInUse(const fs::path& file, const StartOptions& options)
+{
+    std::error_code ec;
+    // No game: what would run any Windows program.
+    const fs::path absolute = file.empty() ? fs::path() : fs::absolute(file, ec);
+    const std::optional<fs::path> prefix = absolute.empty() ? std::nullopt : runningPrefix(absolute);
+    // Plain Wine would upgrade a Proton prefix to its own version and break it for Steam.
+    if (prefix && protonAppId(*prefix)) {
+        const auto umu = findOnPath("umu-run");
+        if (!umu)
+            return {{},
+                    WineReason::UmuRun,
+                    "This game's prefix belongs to Steam's Proton; plain Wine would upgrade it. Install "
+                    "umu-launcher to start it, or start it from Steam."};
+        if (const std::string reason = untrustedProgram(*umu); !reason.empty())
+            return {{}, WineReason::UmuRun, "umu-run is not started: " + reason};
+        return {*umu, WineReason::UmuRun, {}};
+    }
+    const WineChoice wine = trusted(chooseWine(absolute, options));
+    return {wine.wine.value_or(fs::path()), wine.reason, wine.refusal};
+}
+
+std::string wineRefusal(const fs::path& program)
+{
+    if (!program.is_absolute())
+        return program.string() + " is not a full path";
+    if (!isExecutableFile(program))
+        return program.string() + " is not a program";
+    return untrustedProgram(program);
+}
+
 StartPlan planStart(const fs::path& file, const StartOptions& options)
 {
     StartPlan plan;
@@ -227,8 +269,7 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
         return plan;
     }
     const char* presetPrefix = std::getenv("WINEPREFIX");
-    const std::optional<fs::path> prefix =
-        presetPrefix ? std::optional<fs::path>(presetPrefix) : winePrefixFor(plan.file);
+    const std::optional<fs::path> prefix = runningPrefix(plan.file);
     // A Windows program runs in the Wine prefix it is installed in, unless the
     // player chose one.
     if (!presetPrefix && prefix)
@@ -236,45 +277,31 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
     const std::vector<std::string> arguments =
         batch ? std::vector<std::string>{"cmd", "/c", target} : std::vector<std::string>{target};
 
-    // Plain Wine would upgrade a Proton prefix to its own version and break it for Steam.
-    if (const auto appId = prefix ? protonAppId(*prefix) : std::nullopt) {
-        const auto umu = findOnPath("umu-run");
-        if (!umu) {
-            plan.environment.clear();
-            plan.refusal =
-                "This game's prefix belongs to Steam's Proton; plain Wine would upgrade it. Install "
-                "umu-launcher to start it, or start it from Steam.";
-            return plan;
-        }
-        if (const std::string reason = untrustedProgram(*umu); !reason.empty()) {
-            plan.environment.clear();
-            plan.refusal = "umu-run is not started: " + reason;
-            return plan;
-        }
-        plan.command = {umu->string()};
-        plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
-        if (!std::getenv("GAMEID"))
-            plan.environment.push_back("GAMEID=umu-" + *appId);
-        return plan;
-    }
-
-    const WineChoice wine = trusted(chooseWine(plan.file, options));
-    if (!wine.wine) {
+    const WineInUse wine = wineInUse(plan.file, options);
+    if (wine.program.empty()) {
         plan.environment.clear();
         plan.refusal = wine.refusal;
         return plan;
     }
+    if (wine.reason == WineReason::UmuRun) {
+        plan.command = {wine.program.string()};
+        plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
+        if (!std::getenv("GAMEID"))
+            plan.environment.push_back("GAMEID=umu-" + protonAppId(*prefix).value_or(""));
+        return plan;
+    }
     if ((options.needs32Bit || is32BitWindowsProgram(plan.file)) &&
-        wineRuns32BitPrograms(*wine.wine) == false) {
+        wineRuns32BitPrograms(wine.program) == false) {
         plan.environment.clear();
-        plan.refusal = isDebianWine(*wine.wine)
+        plan.refusal = isDebianWine(wine.program)
                            ? "This 32-bit game needs the 32-bit part of Wine: dpkg --add-architecture i386 "
                              "&& apt update && apt install wine32:i386"
-                           : "This 32-bit game needs the 32-bit part of Wine, which " + wine.wine->string() +
+                           : "This 32-bit game needs the 32-bit part of Wine, which " +
+                                 wine.program.string() +
                                  " lacks: set Wine= in kovrel.ini to a Wine that runs 32-bit programs";
         return plan;
     }
-    plan.command = {wine.wine->string()};
+    plan.command = {wine.program.string()};
     plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
     return plan;
 }

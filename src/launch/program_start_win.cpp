@@ -163,6 +163,16 @@ Start startFor(const fs::path& file)
 
 }  // namespace
 
+WineInUse wineInUse(const fs::path&, const StartOptions&)
+{
+    return {{}, WineReason::None, "Windows programs start without Wine here"};
+}
+
+std::string wineRefusal(const fs::path&)
+{
+    return "Windows programs start without Wine here";
+}
+
 StartPlan planStart(const fs::path& file)
 {
     const Start start = startFor(file);

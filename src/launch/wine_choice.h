@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kovrel::launch {
 
@@ -29,6 +30,10 @@ bool isDebianWine(const std::filesystem::path& wine);
 // its "wine: version:", else Lutris's default in runners/wine.yml, installed
 // as <data>/runners/wine/<version>/bin/wine. nullopt otherwise.
 std::optional<std::filesystem::path> lutrisWineFor(const std::filesystem::path& file);
+
+// The prefixes of the Lutris games (their "game: prefix:"), in the order of
+// their files' names, each once.
+std::vector<std::filesystem::path> lutrisGamePrefixes();
 
 // The Steam application id of a Proton prefix ".../compatdata/<digits>/pfx";
 // nullopt for any other folder.

@@ -208,6 +208,23 @@ std::string defaultLutrisWineVersion(const LutrisFolders& lutris)
     return {};
 }
 
+// The games/*.yml of one Lutris, in the order of their names.
+std::vector<fs::path> lutrisGameFiles(const LutrisFolders& lutris)
+{
+    std::vector<fs::path> games;
+    for (const fs::path& folder : {lutris.data, lutris.config}) {
+        std::error_code ec;
+        if (folder.empty())
+            continue;
+        for (fs::directory_iterator it(folder / "games", ec), end;
+             !ec && it != end && games.size() < kMaxGameFiles; it.increment(ec))
+            if (it->path().extension() == ".yml")
+                games.push_back(it->path());
+    }
+    std::sort(games.begin(), games.end());
+    return games;
+}
+
 bool isProgram(const fs::path& file)
 {
     struct stat st {};
@@ -260,18 +277,7 @@ std::optional<fs::path> lutrisWineFor(const fs::path& file)
 {
     const fs::path target = normalPath(fs::absolute(file));
     for (const LutrisFolders& lutris : lutrisFolders()) {
-        std::vector<fs::path> games;
-        for (const fs::path& folder : {lutris.data, lutris.config}) {
-            std::error_code ec;
-            if (folder.empty())
-                continue;
-            for (fs::directory_iterator it(folder / "games", ec), end;
-                 !ec && it != end && games.size() < kMaxGameFiles; it.increment(ec))
-                if (it->path().extension() == ".yml")
-                    games.push_back(it->path());
-        }
-        std::sort(games.begin(), games.end());
-        for (const fs::path& yml : games) {
+        for (const fs::path& yml : lutrisGameFiles(lutris)) {
             const auto text = readHead(yml, kMaxGameFile);
             if (!text)
                 continue;
@@ -296,6 +302,22 @@ std::optional<fs::path> lutrisWineFor(const fs::path& file)
         }
     }
     return std::nullopt;
+}
+
+std::vector<fs::path> lutrisGamePrefixes()
+{
+    std::vector<fs::path> prefixes;
+    for (const LutrisFolders& lutris : lutrisFolders()) {
+        for (const fs::path& yml : lutrisGameFiles(lutris)) {
+            const auto text = readHead(yml, kMaxGameFile);
+            if (!text)
+                continue;
+            const fs::path prefix = readLutrisGame(*text).prefix;
+            if (prefix.is_absolute() && std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+                prefixes.push_back(prefix);
+        }
+    }
+    return prefixes;
 }
 
 std::optional<std::string> protonAppId(const fs::path& prefix)

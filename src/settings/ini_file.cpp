@@ -459,6 +459,37 @@ void IniFile::EraseSection(std::string_view section)
     update.commit();
 }
 
+void IniFile::EraseKey(std::string_view section, std::string_view key)
+{
+    checkSectionName(section);
+    checkKey(key);
+    const bool outermost = updateDepth_ == 0;
+    Update update(*this);
+    requireReadable();
+    dirty_ = true;
+    bool erased = false;
+    if (const auto found = findSection(section)) {
+        bool present = false;
+        forEachLine(sections_[*found], [&](std::string_view line) {
+            const auto name = entryKey(line);
+            present = name && equalsIgnoreCase(*name, key);
+            return present;
+        });
+        if (present) {
+            auto& lines = changeableLines(*found);
+            const auto end = std::remove_if(lines.begin() + 1, lines.end(), [&](const std::string& line) {
+                const auto name = entryKey(line);
+                return name && equalsIgnoreCase(*name, key);
+            });
+            erased = end != lines.end();
+            lines.erase(end, lines.end());
+        }
+    }
+    if (!erased && outermost)
+        dirty_ = false;  // nothing to write
+    update.commit();
+}
+
 void IniFile::requireReadable() const
 {
     if (!readError_.empty())

@@ -72,6 +72,8 @@ public:
     bool SectionExists(std::string_view section) const;
     std::vector<std::string> ListSections() const;
     void EraseSection(std::string_view section);
+    // Removes every line of the key from the first section of that name.
+    void EraseKey(std::string_view section, std::string_view key);
 
     // Every write reaches the disk before it returns (or fails and is dropped),
     // so nothing is ever pending: Flush only marks where the program wants its

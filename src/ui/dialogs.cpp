@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace kovrel::ui {
 
@@ -50,6 +51,7 @@ public:
         dialog.setDefaultSuffix(question.defaultSuffix);
         if (!question.lastFile.isEmpty())
             dialog.selectFile(question.lastFile);
+        offerPlaces(dialog, question);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -62,6 +64,21 @@ PlatformDialogs platformDialogs;
 Dialogs* current = &platformDialogs;
 
 }  // namespace
+
+void offerPlaces(QFileDialog& dialog, const FileQuestion& question)
+{
+    if (question.places.isEmpty())
+        return;
+    QList<QUrl> sidebar = dialog.sidebarUrls();
+    for (const QString& place : question.places) {
+        const QUrl url = QUrl::fromLocalFile(place);
+        if (!sidebar.contains(url))
+            sidebar.append(url);
+    }
+    dialog.setSidebarUrls(sidebar);
+    if (question.lastFile.isEmpty())
+        dialog.setDirectory(question.places.constFirst());
+}
 
 Dialogs& dialogs()
 {
@@ -112,7 +129,7 @@ FileOpenDialog FileOpenDialog::forExecutables()
 
 std::optional<QString> FileOpenDialog::execute(QWidget* owner)
 {
-    auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_});
+    auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_, places_});
     if (picked)
         lastFile_ = *picked;
     return picked;

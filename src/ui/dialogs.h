@@ -5,10 +5,12 @@
 #include "kovrel/version.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace kovrel::ui {
@@ -28,8 +30,13 @@ struct Message {
 struct FileQuestion {
     QString filter;  // Qt form, "Description (*.a *.b)"
     QString defaultSuffix;
-    QString lastFile;  // offered again; empty for no starting folder
+    QString lastFile;    // offered again; empty for no starting folder
+    QStringList places;  // the found game folders: in the side bar, the first the starting folder
 };
+
+// The question's places in the dialog's side bar after its own, and its first
+// place as the starting folder while no file is offered again.
+void offerPlaces(QFileDialog& dialog, const FileQuestion& question);
 
 class Dialogs {
 public:
@@ -59,8 +66,11 @@ public:
     // The dialog of every path the program asks for: executables only.
     static FileOpenDialog forExecutables();
     std::optional<QString> execute(QWidget* owner);
+    // The game folders the dialog offers (FileQuestion::places).
+    void setPlaces(QStringList places) { places_ = std::move(places); }
 
 private:
+    QStringList places_;
     QString filter_;
     QString defaultSuffix_;
     QString lastFile_;

@@ -30,6 +30,12 @@ public:
     // Shows the dialog for a new server (Add) or the given one (Edit); the
     // fields when the player confirms, nullopt when cancelled.
     std::optional<settings::TWoWServer> ask(window::DialogMode mode, const settings::TWoWServer& initial);
+    // The game folders its two file dialogs offer.
+    void setGamePlaces(const QStringList& places)
+    {
+        OpenDialog.setPlaces(places);
+        AltOpenDialog.setPlaces(places);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

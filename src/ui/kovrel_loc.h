@@ -1,13 +1,23 @@
-// The English captions that replace the Czech ones of the window descriptions.
+// The captions that replace the Czech ones of the window descriptions: the
+// English ones, or their translation into the system's language when the
+// program holds one.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
+
+class QTranslator;
 
 namespace kovrel::ui {
 
 class TMainForm;
 class TAddForm;
+
+// Installs the program's translation of the captions into the language
+// ("cs"), while the result lives; nothing, and English captions, when it has
+// none for that language. Before the windows are made.
+std::unique_ptr<QTranslator> installCaptionTranslation(const std::string& language);
 
 // Run once, after both windows exist and before the event loop starts.
 void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm);

@@ -9,6 +9,7 @@
 #include "window/colours.h"
 #include "window/posted_probes.h"
 #include "window/text_fitting.h"
+#include "wine_dialog.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -60,7 +61,7 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
                      std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
     : QWidget(nullptr), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
-      OpenDialog(FileOpenDialog::forExecutables())
+      OpenDialog(FileOpenDialog::forExecutables()), WineOpenDialog(QStringLiteral("Programs|*"), QString())
 {
     ui->setupUi(this);
     // The separators are no controls; marked before anything asks what is accessible.
@@ -99,6 +100,10 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
                                  [this](window::ClearCommand command) { logic_->clearCommand(command); },
                                  [this](bool on) { logic_->setCheckEveryServer(on); },
                                  [this] { return logic_->checkEveryServer(); }});
+    // Which Wine starts the game: Linux's only, where Wine plays a part.
+    QAction* wine = PopupMenu->addAction(QStringLiteral("Wine..."));
+    wine->setObjectName(QStringLiteral("wineChoice"));
+    connect(wine, &QAction::triggered, this, guarded([this] { logic_->wineCommand(); }));
 
     connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));
@@ -334,16 +339,38 @@ window::MessageAnswer TMainForm::showMessage(const window::Message& message)
     return static_cast<window::MessageAnswer>(answer);
 }
 
+void TMainForm::showGameFolders(const std::vector<std::string>& folders)
+{
+    gameFolders_.clear();
+    for (const std::string& folder : folders)
+        gameFolders_.append(textOf(folder));
+    OpenDialog.setPlaces(gameFolders_);
+}
+
 std::optional<std::string> TMainForm::pickExecutable()
 {
     const auto file = OpenDialog.execute(this);
     return file ? std::optional<std::string>(bytesOf(*file)) : std::nullopt;
 }
 
+window::WineAnswer TMainForm::askWine(const window::WineQuestion& question)
+{
+    WineDialog dialog(this, question);
+    return WineDialog::answerOf(dialogs().runModal(dialog));
+}
+
+std::optional<std::string> TMainForm::pickProgram()
+{
+    const auto file = WineOpenDialog.execute(this);
+    return file ? std::optional<std::string>(bytesOf(*file)) : std::nullopt;
+}
+
 std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode,
                                                          const settings::TWoWServer& initial)
 {
-    return addForm_().ask(mode, initial);
+    TAddForm& form = addForm_();
+    form.setGamePlaces(gameFolders_);
+    return form.ask(mode, initial);
 }
 
 void TMainForm::closeWindow()

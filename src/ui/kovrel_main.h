@@ -85,7 +85,10 @@ private:
     void showServerMark(int row, const window::ServerMark& mark) override;
     std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
+    void showGameFolders(const std::vector<std::string>& folders) override;
     std::optional<std::string> pickExecutable() override;
+    window::WineAnswer askWine(const window::WineQuestion& question) override;
+    std::optional<std::string> pickProgram() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
     void closeWindow() override;
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<Ui::TMainForm> ui;
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
+    FileOpenDialog WineOpenDialog;
+    QStringList gameFolders_;  // offered by every file dialog, the server dialog's too
     OptionsMenu* PopupMenu = nullptr;
     // Children: they outlive the logic, which stops them when closing.
     std::array<QTimer*, std::size(window::kTimers)> timers_{};   // by window::Timer

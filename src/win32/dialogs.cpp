@@ -62,6 +62,8 @@ public:
         dialog.lpstrFile = file.data();
         dialog.nMaxFile = static_cast<DWORD>(file.size());
         dialog.lpstrDefExt = question.defaultExtension.c_str();
+        if (question.lastFile.empty() && !question.places.empty())
+            dialog.lpstrInitialDir = question.places.front().c_str();
         dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
                        OFN_DONTADDTORECENT | OFN_HIDEREADONLY;
         // The common dialogs' library is loaded when a file is first picked,
@@ -139,7 +141,7 @@ std::optional<std::string> FileOpenDialog::execute(HWND owner)
     // The filter's description is the program's own Czech text, "Executable files".
     static constexpr wchar_t kFilter[] = L"Spustiteln\u00e9 soubory\0*.exe;*.com;*.bat\0";
     static const std::wstring filter(kFilter, std::size(kFilter) - 1);
-    const auto file = dialogs().pickFile(owner, {filter, L"exe", lastFile_});
+    const auto file = dialogs().pickFile(owner, {filter, L"exe", lastFile_, places_});
     if (!file)
         return std::nullopt;
     lastFile_ = *file;

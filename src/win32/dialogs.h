@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kovrel::win32 {
 
@@ -17,6 +18,9 @@ struct FileQuestion {
     std::wstring filter;  // the dialog's form: pairs of description and patterns, each ended by '\0'
     std::wstring defaultExtension;
     std::wstring lastFile;  // offered again; empty for no starting folder
+    // The found game folders; the first is the starting folder while no file
+    // is offered again. This dialog (GetOpenFileName) has no places of its own.
+    std::vector<std::wstring> places{};
 };
 
 class Dialogs {
@@ -60,9 +64,12 @@ public:
     // The path as the settings keep it; nullopt when cancelled, or when the
     // path has characters the settings' code page cannot hold (the player is told).
     std::optional<std::string> execute(HWND owner);
+    // The game folders the dialog offers (FileQuestion::places).
+    void setPlaces(std::vector<std::wstring> places) { places_ = std::move(places); }
 
 private:
     std::wstring lastFile_;
+    std::vector<std::wstring> places_;
 };
 
 }  // namespace kovrel::win32

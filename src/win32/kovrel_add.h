@@ -50,6 +50,12 @@ public:
     // the window; the fields when the player confirms, nullopt when cancelled.
     std::optional<settings::TWoWServer> ask(HWND owner, window::DialogMode mode,
                                             const settings::TWoWServer& initial);
+    // The game folders its two file dialogs offer.
+    void setGamePlaces(const std::vector<std::wstring>& places)
+    {
+        OpenDialog.setPlaces(places);
+        AltOpenDialog.setPlaces(places);
+    }
 
     HWND handle() const { return window_; }
     HWND control(int id) const { return GetDlgItem(window_, id); }

@@ -574,10 +574,20 @@ std::optional<std::string> TMainForm::pickExecutable()
     return OpenDialog.execute(window_);
 }
 
+void TMainForm::showGameFolders(const std::vector<std::string>& folders)
+{
+    gameFolders_.clear();
+    for (const std::string& folder : folders)
+        gameFolders_.push_back(wideOf(folder));
+    OpenDialog.setPlaces(gameFolders_);
+}
+
 std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode,
                                                          const settings::TWoWServer& initial)
 {
-    return addForm_().ask(window_, mode, initial);
+    TAddForm& form = addForm_();
+    form.setGamePlaces(gameFolders_);
+    return form.ask(window_, mode, initial);
 }
 
 void TMainForm::closeWindow()

@@ -143,6 +143,7 @@ private:
     void showServerMark(int row, const window::ServerMark& mark) override;
     std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
+    void showGameFolders(const std::vector<std::string>& folders) override;
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
@@ -155,6 +156,7 @@ private:
     Font font_;
     Font boldFont_;
     FileOpenDialog OpenDialog;
+    std::vector<std::wstring> gameFolders_;  // offered by every file dialog, the server dialog's too
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;
     HWND focusBeforeDeactivation_ = nullptr;
     bool painted_ = false;

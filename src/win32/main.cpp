@@ -5,6 +5,7 @@
 #include "kovrel_loc.h"
 #include "kovrel_main.h"
 #include "wide_text.h"
+#include "window/caption_language.h"
 
 #include <windows.h>
 
@@ -74,22 +75,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (!commandLine.invocation.openWindow)
         return commandLine.invocation.status;
     const std::filesystem::path& settings = commandLine.invocation.settings;
+    const std::string language = kovrel::window::systemCaptionLanguage();
     std::unique_ptr<TAddForm> addForm;
     std::unique_ptr<TMainForm> mainForm;
     try {
         // The server dialog is made when it is first opened, which keeps start-up short.
-        mainForm = std::make_unique<TMainForm>(instance, settings, [instance, &addForm]() -> TAddForm& {
-            if (!addForm) {
-                addForm = std::make_unique<TAddForm>(instance);
-                ApplyEnglishCaptions(*addForm);
-            }
-            return *addForm;
-        });
+        mainForm =
+            std::make_unique<TMainForm>(instance, settings, [instance, &addForm, &language]() -> TAddForm& {
+                if (!addForm) {
+                    addForm = std::make_unique<TAddForm>(instance);
+                    ApplyEnglishCaptions(*addForm, language);
+                }
+                return *addForm;
+            });
     } catch (const std::exception& error) {
         showErrorMessage(nullptr, error.what());
         return kovrel::command::kStatusFailed;
     }
-    ApplyEnglishCaptions(*mainForm);
+    ApplyEnglishCaptions(*mainForm, language);
     mainForm->onDestroyed([] { PostQuitMessage(0); });
     // For measuring start-up: the program ends as soon as its window has been
     // drawn, without the work of closing (stopping the probe, saving).

@@ -1,8 +1,11 @@
 #include "main_window_logic.h"
 
+#include "client/game_search.h"
 #include "kovrel/version.h"
+#include "launch/game_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
+#include "launch/program_start.h"
 #include "launch/realmlist.h"
 #include "text/path_text.h"
 
@@ -42,14 +45,19 @@ std::string failureDetails(const maintenance::ClearResult& result)
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
                                  ClearFunction clear, std::chrono::milliseconds repeatInterval,
-                                 CheckTiming checkTiming)
+                                 CheckTiming checkTiming, GameSearch gameSearch)
     : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
       repeatInterval_(repeatInterval),
       checks_(
           view, probes, names_,
           [this](const std::string& name) { return store_->ReadString(name, "Address"); },
-          std::move(checkTiming))
+          std::move(checkTiming)),
+      gameSearch_(std::move(gameSearch))
 {
+    if (!gameSearch_)
+        gameSearch_ = [](const std::atomic<bool>& cancelled) {
+            return client::findGameClients(launch::gameSearchRoots(), {}, &cancelled);
+        };
     if (!clear_)
         clear_ = [](const fs::path& folder, const maintenance::Progress& progress) {
             return maintenance::clearFolderContents(folder, progress);
@@ -63,6 +71,7 @@ MainWindowLogic::~MainWindowLogic()
 
 void MainWindowLogic::FormCreate(const fs::path& settingsFile)
 {
+    startGameSearch();
     store_ = settings::openSettings(settingsFile);
     // A settings file that cannot be written still shows what it holds; the
     // error is reported once the window is filled.
@@ -99,6 +108,78 @@ void MainWindowLogic::FormClose()
         *clearCancelled_ = true;
     if (clearWorker_.joinable())
         clearWorker_.join();
+    *searchCancelled_ = true;
+    if (searchWorker_.joinable())
+        searchWorker_.join();
+}
+
+namespace {
+
+std::string wineReasonText(launch::WineReason reason)
+{
+    switch (reason) {
+    case launch::WineReason::Setting:
+        return "Chosen here (Wine= in kovrel.ini).";
+    case launch::WineReason::Variable:
+        return "Set by the WINE variable.";
+    case launch::WineReason::Lutris:
+        return "The Wine runner of this game's Lutris configuration.";
+    case launch::WineReason::Path:
+        return "The wine found on PATH.";
+    case launch::WineReason::UmuRun:
+        return "This game's prefix belongs to Steam's Proton: umu-run starts it.";
+    case launch::WineReason::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void MainWindowLogic::wineCommand()
+{
+    if (closed_)
+        return;
+    // The file as it is now, not as it was read last.
+    store_->readAnew();
+    const std::string chosen = settings::WineProgram(*store_);
+    const std::string game = launch::GameExecutableInUse(*store_, server_);
+    const launch::WineInUse wine =
+        launch::wineInUse(game.empty() ? fs::path() : text::pathFromText(game), {chosen, false});
+    WineQuestion question{text::textFromPath(wine.program), wineReasonText(wine.reason), !chosen.empty()};
+    if (!wine.refusal.empty())
+        question.reason = wine.refusal;
+    switch (view_.askWine(question)) {
+    case WineAnswer::Close:
+        return;
+    case WineAnswer::Automatic:
+        store_->EraseKey(settings::kMainSection, "Wine");
+        return;
+    case WineAnswer::Choose:
+        break;
+    }
+    const auto program = view_.pickProgram();
+    if (!program)
+        return;
+    if (const std::string refusal = launch::wineRefusal(text::pathFromText(*program)); !refusal.empty()) {
+        view_.showMessage({"Error", "This program cannot start the game: " + refusal, MessageIcon::Error});
+        return;
+    }
+    store_->WriteString(settings::kMainSection, "Wine", *program);
+}
+
+void MainWindowLogic::startGameSearch()
+{
+    if (searchWorker_.joinable() || closed_)
+        return;
+    searchWorker_ = std::thread([this, search = gameSearch_, cancelled = searchCancelled_, post = post_] {
+        const std::vector<fs::path> clients = search(*cancelled);
+        std::vector<std::string> folders;
+        for (const fs::path& folder : client::clientFolders(clients))
+            folders.push_back(text::textFromPath(folder));
+        if (!folders.empty() && !*cancelled)
+            post([this, folders] { view_.showGameFolders(folders); });
+    });
 }
 
 void MainWindowLogic::FormDestroy()

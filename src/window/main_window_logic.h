@@ -59,17 +59,23 @@ public:
     using ClearFunction =
         std::function<maintenance::ClearResult(const std::filesystem::path&, const maintenance::Progress&)>;
 
+    // Finds the installed game clients, until cancelled turns true; the search
+    // of the places players keep them unless a test passes another.
+    using GameSearch = std::function<std::vector<std::filesystem::path>(const std::atomic<bool>& cancelled)>;
+
     MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {},
-                    std::chrono::milliseconds repeatInterval = kRepeatInterval, CheckTiming checkTiming = {});
+                    std::chrono::milliseconds repeatInterval = kRepeatInterval, CheckTiming checkTiming = {},
+                    GameSearch gameSearch = {});
     ~MainWindowLogic();
     MainWindowLogic(const MainWindowLogic&) = delete;
     MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
-    // Opens the settings file, makes sure "main" is there, restores the detail
-    // panel and fills the list. Write errors of the start reach the caller
-    // after the window is filled (the file may be read-only).
+    // Starts the search for installed clients beside the window (its folders
+    // reach the view when it ends), opens the settings file, makes sure
+    // "main" is there, restores the detail panel and fills the list. Write errors of the start reach the
+    // caller after the window is filled (the file may be read-only).
     void FormCreate(const std::filesystem::path& settingsFile);
-    // Stops the probe and any clearing, and waits for it.
+    // Stops the probe, any clearing and the search for clients, and waits for them.
     void FormClose();
     // Saves the detail panel's state.
     void FormDestroy();
@@ -96,6 +102,10 @@ public:
     bool detailsExpanded() const { return expanded_; }
 
     OptionsMenuState PopupMenuPopup() const;
+    // "Wine..." in the options menu: which Wine starts the game in use and
+    // why; the player may set another program (Wine= in "main", refused
+    // unless the start would run it) or go back to the automatic choice.
+    void wineCommand();
     void clearCommand(ClearCommand command);
     bool clearing() const { return clearWorker_.joinable(); }
 
@@ -138,6 +148,7 @@ private:
     void clearGameFolder(const char* confirmation, const std::vector<const char*>& candidates);
     void clearingEnded(const maintenance::ClearResult& result);
     void runServerChecks();
+    void startGameSearch();
 
     MainWindowView& view_;
     StatusProbes& probes_;
@@ -160,6 +171,9 @@ private:
     std::thread clearWorker_;
     std::shared_ptr<std::atomic<bool>> clearCancelled_;
     ServerChecks checks_;
+    GameSearch gameSearch_;
+    std::thread searchWorker_;
+    std::shared_ptr<std::atomic<bool>> searchCancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace kovrel::window

@@ -46,6 +46,15 @@ struct Details {
 
 enum class DialogMode { Add, Edit };
 
+// What the Wine dialog shows: the program that starts the game on Linux and why.
+struct WineQuestion {
+    std::string program;  // empty when none will
+    std::string reason;   // why this one, or why none
+    bool chosen = false;  // the player's own (Wine= in the settings)
+    bool operator==(const WineQuestion&) const = default;
+};
+enum class WineAnswer { Close, Choose, Automatic };
+
 // A listed server's mark while every server is checked.
 enum class ServerState : std::uint8_t { Unchecked, Online, Offline };
 struct ServerMark {
@@ -95,8 +104,16 @@ public:
     virtual std::pair<int, int> visibleRows() const = 0;
 
     virtual MessageAnswer showMessage(const Message& message) = 0;
+    // The folders of the game clients found on this system, the first found
+    // first: the file dialogs offer them as places and open in the first
+    // while they have no file of their own to offer again. Chosen for nothing.
+    virtual void showGameFolders(const std::vector<std::string>& folders) = 0;
     // The file-open dialog for executables; nullopt when cancelled.
     virtual std::optional<std::string> pickExecutable() = 0;
+    // The Wine dialog (Linux only: the Windows program has none) as a question;
+    // then, for Choose, a file dialog for any program, nullopt when cancelled.
+    virtual WineAnswer askWine(const WineQuestion&) { return WineAnswer::Close; }
+    virtual std::optional<std::string> pickProgram() { return std::nullopt; }
     // The server dialog as a question: the fields, or nullopt when cancelled.
     virtual std::optional<settings::TWoWServer> askServer(DialogMode mode,
                                                           const settings::TWoWServer& initial) = 0;

@@ -85,6 +85,16 @@ const FileCase kFileCases[] = {
          s.WriteString("Realm", "Comments", "c");
      },
      "[main]\r\nwowpath=x\r\n[Realm]\r\nAddress=a\r\nComments=c\r\n"},
+    {"EraseKeyRemovesEveryLineOfTheKeyFromTheFirstSectionOnly",
+     std::string("[main]\r\nwowpath=x\r\nWINE=/a\r\n; note\r\nwine=/b\r\n[Main]\r\nWine=/c\r\n"),
+     [](IniFile& s) { s.EraseKey("main", "Wine"); },
+     "[main]\r\nwowpath=x\r\n; note\r\n[Main]\r\nWine=/c\r\n"},
+    {"EraseKeyOfAMissingKeyOrSectionLeavesTheFileAlone", std::string("[main]\nwowpath=x\n"),
+     [](IniFile& s) {
+         s.EraseKey("main", "Wine");
+         s.EraseKey("Realm", "Address");
+     },
+     "[main]\nwowpath=x\n"},
     {"LetterCaseFindsTheExistingSectionAndKey", std::string("[MAIN]\nWOWPATH=old\n"),
      [](IniFile& s) { s.WriteString("main", "wowpath", "new"); }, "[MAIN]\r\nWOWPATH=new\r\n"},
     {"NewKeyGoesAfterLastEntryNotAfterComments",

@@ -77,14 +77,16 @@ private slots:
         QMenu* menu = program.mainForm->popupMenu();
         QTRY_VERIFY(menu->isVisible());
         const auto items = menuItems(program);
-        // The designed items, then below a separator the check of every server,
-        // which needs no game.
-        QCOMPARE(items.size(), 6);
+        // The designed items, then below a separator the check of every server
+        // and the choice of Wine, which need no game.
+        QCOMPARE(items.size(), 7);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(items[i]->isEnabled(), enabled);
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("Check every server"));
         QVERIFY(items[5]->isCheckable() && items[5]->isEnabled());
+        QCOMPARE(items[6]->text(), QStringLiteral("Wine..."));
+        QVERIFY(items[6]->isEnabled());
         // The menu's top edge is at the cursor, centred on it.
         QCOMPARE(menu->geometry().top(), QCursor::pos().y());
         QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);

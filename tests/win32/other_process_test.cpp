@@ -181,6 +181,73 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     CloseHandle(process.hProcess);
 }
 
+// Whether this test runs on a Czech system: Wine takes the user's interface
+// language from the locale variables of the process that started it, as a
+// Linux program does, and a program started from here inherits them (an
+// environment block given to CreateProcess does not change Wine's language).
+bool czechSystem()
+{
+    for (const wchar_t* name : {L"LC_ALL", L"LC_MESSAGES", L"LANG"}) {
+        wchar_t value[64] = {};
+        if (GetEnvironmentVariableW(name, value, std::size(value)) > 0 && *value)
+            return std::wstring(value).starts_with(L"cs");
+    }
+    return false;
+}
+
+// CTest runs this case a second and a third time with LANG=cs_CZ.UTF-8 and
+// LANG=de_DE.UTF-8, those locales made for the test (LOCPATH).
+TEST(KovrelExe, ShowsTheCaptionsOfTheSystemsLanguage)
+{
+    const bool czech = czechSystem();
+    TempFolder folder;
+    const fs::path settings = folder / "kovrel.ini";
+    writeBytes(settings, "[main]\r\nwowpath=\r\nFullInfo=1\r\n");
+    std::wstring commandLine =
+        L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    HWND window = waitForWindow(L"TMainForm", L"Kovrel 1.04", process.dwProcessId, true);
+    ASSERT_NE(window, nullptr);
+    const std::pair<int, const wchar_t*> main[] = {
+        {addbtn, czech ? L"P\u0159id&at server..." : L"&Add server..."},
+        {rembtn, czech ? L"&Odstranit" : L"Rem&ove"},
+        {pathbtn, czech ? L"Zm\u011b&nit..." : L"Cha&nge..."},
+        {playbtn, czech ? L"&Pa\u0159it!" : L"&Play!"},
+        {wowcestal, czech ? L"Cesta k WoW:" : L"Path to WoW:"},
+        {altl, czech ? L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW:" : L"Alternative WoW location:"},
+    };
+    const auto controls = controlsOf(window);
+    for (const auto& [id, caption] : main) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(controls.contains(id));
+        EXPECT_EQ(controls.at(id).caption, caption);
+    }
+    // The server dialog, made when first opened, takes the same language.
+    PostMessageW(controls.at(addbtn).window, BM_CLICK, 0, 0);
+    HWND dialog =
+        waitForWindow(L"TAddForm", czech ? L"P\u0159idat/Editovat server..." : L"Add/Edit server...",
+                      process.dwProcessId, true);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog) {
+        const auto fields = controlsOf(dialog);
+        ASSERT_TRUE(fields.contains(btnstorno));
+        EXPECT_EQ(fields.at(btnstorno).caption, czech ? L"&Storno" : L"&Cancel");
+        EXPECT_EQ(fields.at(servname).caption, czech ? L"N\u00e1zev serveru:" : L"Server name:");
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+        waitUntil([&] { return IsWindowEnabled(window) != FALSE; });
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, kWaitLimitMs), WAIT_OBJECT_0);
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 // The command line of the window program: its texts reach the handles it was
 // given, its exit status says what happened.
 TEST(KovrelExe, CommandLineWritesToTheGivenHandlesAndExitsWithItsStatus)

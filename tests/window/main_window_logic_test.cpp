@@ -1,5 +1,6 @@
 // The main window's rules, driven through a fake view: no toolkit, no display.
 #include "files/file_replace.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
@@ -10,11 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kovrel::window;
@@ -91,6 +98,28 @@ public:
         answers.pop_front();
         return answer;
     }
+    std::vector<WineQuestion> wineQuestions;
+    std::deque<WineAnswer> wineAnswers;  // Close when empty
+    std::deque<std::optional<std::string>> pickedPrograms;
+    WineAnswer askWine(const WineQuestion& question) override
+    {
+        wineQuestions.push_back(question);
+        if (wineAnswers.empty())
+            return WineAnswer::Close;
+        const auto answer = wineAnswers.front();
+        wineAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> pickProgram() override
+    {
+        if (pickedPrograms.empty())
+            return std::nullopt;
+        auto file = pickedPrograms.front();
+        pickedPrograms.pop_front();
+        return file;
+    }
+    std::vector<std::string> gameFolders;
+    void showGameFolders(const std::vector<std::string>& folders) override { gameFolders = folders; }
     std::optional<std::string> pickExecutable() override
     {
         if (pickedFiles.empty())
@@ -177,6 +206,11 @@ const std::string kThree =
     "[main]\r\nwowpath=/g/Wow.exe\r\n[A]\r\nAddress=127.0.0.1:1\r\nComments=first\r\n"
     "[B]\r\nAddress=127.0.0.1:2\r\nAltPath=/alt/Wow.exe\r\n[C]\r\nAddress=127.0.0.1:3\r\n";
 
+std::vector<fs::path> noClients(const std::atomic<bool>&)
+{
+    return {};
+}
+
 struct Window {
     TempFolder folder;
     fs::path settings = folder / "kovrel.ini";
@@ -185,13 +219,16 @@ struct Window {
     PostedWork posted;
     std::unique_ptr<MainWindowLogic> logic;
 
+    // The search for clients finds none unless a test says otherwise: this
+    // machine's own games play no part.
     explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr,
-                    CheckTiming checkTiming = {})
+                    CheckTiming checkTiming = {}, MainWindowLogic::GameSearch search = noClients)
     {
         if (!file.empty())
             writeBytes(settings, file);
         logic = std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear),
-                                                  MainWindowLogic::kRepeatInterval, std::move(checkTiming));
+                                                  MainWindowLogic::kRepeatInterval, std::move(checkTiming),
+                                                  std::move(search));
         logic->FormCreate(settings);
     }
     bool on(Control control) { return view.enabled[control]; }
@@ -941,6 +978,162 @@ TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhi
     window.posted.runNext();
     EXPECT_EQ(window.view.messages.size(), 3u) << "only the confirmation was shown";
 }
+
+TEST(MainWindowLogic, TheFoldersOfTheClientsFoundBesideTheWindowAreOfferedAndNothingIsChosen)
+{
+    std::thread::id searchedOn;
+    const auto search = [&searchedOn](const std::atomic<bool>&) {
+        searchedOn = std::this_thread::get_id();
+        return std::vector<fs::path>{"/games/wotlk/Wow.exe", "/games/retail/_retail_/Wow.exe",
+                                     "/games/wotlk/WowT.exe"};
+    };
+    Window window(kThree, nullptr, {}, search);
+    EXPECT_TRUE(window.view.gameFolders.empty()) << "the search's result comes through the window's thread";
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_NE(searchedOn, std::this_thread::get_id());
+    EXPECT_EQ(window.view.gameFolders, (std::vector<std::string>{"/games/wotlk", "/games/retail/_retail_"}));
+    EXPECT_EQ(window.view.gamePath, "/g/Wow.exe");
+    EXPECT_EQ(readBytes(window.settings), kThree);
+}
+
+TEST(MainWindowLogic, ClosingStopsTheSearchForClientsAndNothingIsShown)
+{
+    std::atomic<bool> started{false};
+    const auto search = [&started](const std::atomic<bool>& cancelled) {
+        started = true;
+        // A search that only ends when told to.
+        while (!cancelled)
+            std::this_thread::yield();
+        return std::vector<fs::path>{"/games/wotlk/Wow.exe"};
+    };
+    Window window(kThree, nullptr, {}, search);
+    while (!started)
+        std::this_thread::yield();
+    window.logic->FormClose();
+    window.logic->FormDestroy();
+    EXPECT_TRUE(window.view.gameFolders.empty());
+}
+
+#ifndef _WIN32
+// A program a Wine may be: the player's (root's here), in a folder only its owner may change.
+fs::path fakeWine(const fs::path& folder, const char* name = "wine")
+{
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const fs::path program = folder / name;
+    writeBytes(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    return program;
+}
+
+struct WineSourceCase {
+    bool setting;   // Wine= names the program in "set"
+    bool variable;  // WINE names the program in "variable"
+    const char* program;
+    const char* reason;
+};
+
+class WineSources : public ::testing::TestWithParam<WineSourceCase> {};
+
+// The dialog tells which Wine the start would run and why, in the start's own order.
+TEST_P(WineSources, TheWineDialogShowsWhichWineStartsTheGameAndWhy)
+{
+    const WineSourceCase& row = GetParam();
+    TempFolder wines;
+    const fs::path set = fakeWine(wines / "set");
+    const fs::path variable = fakeWine(wines / "variable");
+    const fs::path onPath = fakeWine(wines / "path");
+    kovrel::testing::ScopedEnvironment environment;
+    environment.set("WINE", row.variable ? variable.c_str() : nullptr);
+    environment.set("PATH", (wines / "path").string());
+    environment.set("WINEPREFIX", (wines / "no prefix").string());
+    Window window(kThree);
+    if (row.setting)
+        window.logic->store()->WriteString("main", "Wine", set.string());
+    window.logic->wineCommand();
+    ASSERT_EQ(window.view.wineQuestions.size(), 1u);
+    const std::map<std::string, fs::path> programs{{"set", set}, {"variable", variable}, {"path", onPath}};
+    EXPECT_EQ(window.view.wineQuestions[0],
+              (WineQuestion{programs.at(row.program).string(), row.reason, row.setting}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WineSources,
+    ::testing::Values(WineSourceCase{true, true, "set", "Chosen here (Wine= in kovrel.ini)."},
+                      WineSourceCase{false, true, "variable", "Set by the WINE variable."},
+                      WineSourceCase{false, false, "path", "The wine found on PATH."}));
+
+TEST(MainWindowLogic, TheWineChosenIsKeptAsWineInMainAndAutomaticRemovesIt)
+{
+    TempFolder wines;
+    const fs::path chosen = fakeWine(wines / "runner" / "bin");
+    Window window(kThree);
+    window.view.wineAnswers = {WineAnswer::Choose};
+    window.view.pickedPrograms = {chosen.string()};
+    window.logic->wineCommand();
+    EXPECT_TRUE(window.view.messages.empty());
+    EXPECT_NE(
+        readBytes(window.settings).find("[main]\r\nwowpath=/g/Wow.exe\r\nWine=" + chosen.string() + "\r\n"),
+        std::string::npos);
+    window.view.wineAnswers = {WineAnswer::Automatic};
+    window.logic->wineCommand();
+    EXPECT_EQ(window.view.wineQuestions.back().program, chosen.string());
+    EXPECT_TRUE(window.view.wineQuestions.back().chosen);
+    EXPECT_EQ(readBytes(window.settings).find("Wine="), std::string::npos);
+    // Cancelling the file dialog, or closing the Wine dialog, changes nothing.
+    const std::string before = readBytes(window.settings);
+    window.view.wineAnswers = {WineAnswer::Choose};
+    window.logic->wineCommand();
+    window.logic->wineCommand();
+    EXPECT_EQ(readBytes(window.settings), before);
+}
+
+struct RefusedWineCase {
+    const char* what;
+    const char* reasonEnd;  // how the reason ends
+};
+
+class RefusedWines : public ::testing::TestWithParam<RefusedWineCase> {};
+
+// The start's own rule: a program another user could change or replace is refused, with why.
+TEST_P(RefusedWines, AreNotStoredAndThePlayerIsToldWhy)
+{
+    const std::string what = GetParam().what;
+    TempFolder wines;
+    fs::path program = fakeWine(wines / "bin");
+    if (what == "relative")
+        program = "bin/wine";
+    else if (what == "writable by others")
+        fs::permissions(program, fs::perms::others_write, fs::perm_options::add);
+    else if (what == "another user's")
+        ASSERT_EQ(::chown(program.c_str(), 65534, 65534), 0);
+    else if (what == "in a folder others may change")
+        fs::permissions(wines / "bin", fs::perms::others_write, fs::perm_options::add);
+    else if (what == "not a program")
+        fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::remove);
+    Window window(kThree);
+    const std::string before = readBytes(window.settings);
+    window.view.wineAnswers = {WineAnswer::Choose};
+    window.view.pickedPrograms = {program.string()};
+    window.logic->wineCommand();
+    ASSERT_EQ(window.view.messages.size(), 1u);
+    EXPECT_EQ(window.view.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(window.view.messages[0].text.starts_with("This program cannot start the game: "))
+        << window.view.messages[0].text;
+    EXPECT_TRUE(window.view.messages[0].text.ends_with(GetParam().reasonEnd)) << window.view.messages[0].text;
+    EXPECT_EQ(readBytes(window.settings), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedWines,
+                         ::testing::Values(RefusedWineCase{"relative", "is not a full path"},
+                                           RefusedWineCase{"writable by others", "/bin/wine"},
+                                           RefusedWineCase{"another user's", "belongs to another user"},
+                                           RefusedWineCase{"in a folder others may change", "/bin/wine"},
+                                           RefusedWineCase{"not a program", "is not a program"}));
+#endif
 
 TEST(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndLeftAlone)
 {

@@ -7,4 +7,5 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.h.in
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/kovrel.rc APPEND PROPERTY
              INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/resources)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/kovrel.rc APPEND PROPERTY
-             OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kovrel.ico ${CMAKE_CURRENT_LIST_DIR}/kovrel.exe.manifest)
+             OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kovrel.ico ${CMAKE_CURRENT_LIST_DIR}/kovrel.exe.manifest
+                      ${CMAKE_CURRENT_LIST_DIR}/captions_cs.rc)
