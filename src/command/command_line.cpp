@@ -1,9 +1,11 @@
 #include "command_line.h"
 
 #include "kovrel/version.h"
+#include "launch/client_check.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
+#include "settings/server_list_file.h"
 #include "settings/server_records.h"
 #include "settings/settings_location.h"
 #include "text/path_text.h"
@@ -35,13 +37,24 @@ struct Option {
 };
 
 // In the order the help lists them.
-enum OptionId : std::size_t { Help, Version, List, Play, Settings, OptionCount };
+enum OptionId : std::size_t { Help, Version, List, Play, Check, Fix, Import, Export, Settings, OptionCount };
 constexpr std::array<Option, OptionCount> kOptions{{
     {"h", "help", "", "Shows this help and exits."},
     {"", "version", "", "Shows the version and exits."},
     {"", "list", "", "Lists the servers' names, one a line."},
     {"", "play", "name",
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
+    {"", "check", "name",
+     "Lists every place the server's game client reads its server from, what each holds and which one it "
+     "uses; exits 1 when one does not point at the server. Only reads."},
+    {"", "fix", "",
+     "With --check: first makes every place point at the server, as Play does, without "
+     "starting the game."},
+    {"", "import", "file",
+     "Adds a server for every set realmlist or SET portal line of the file (a realmlist.wtf or an exported "
+     "list): names, addresses and comments only."},
+    {"", "export", "file",
+     "Writes every server's name, address and comment to the file, in the form --import reads."},
     {"", "settings", "file", "Uses this settings file instead of the usual one."},
 }};
 // "-abc" is read as "-a -b -c"; a short option with a value would also need
@@ -252,21 +265,28 @@ std::vector<std::string> serverNames(const settings::IniFile& store)
     return store.ListSections();
 }
 
-int play(const settings::IniFile& store, const std::string& wanted, std::string& err)
+// The listed server of that name, letter case ignored; nullopt, and the
+// message said, when there is none.
+std::optional<settings::TWoWServer> findServer(const settings::IniFile& store, const std::string& wanted,
+                                               std::string& err)
 {
-    std::optional<std::string> found;
     for (const std::string& name : serverNames(store)) {
         if (settings::equalsIgnoreCase(name, wanted)) {
-            found = name;
-            break;
+            settings::TWoWServer server;
+            settings::LoadServer(store, name, server);
+            return server;
         }
     }
-    if (!found) {
-        err += "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n";
+    err += "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n";
+    return std::nullopt;
+}
+
+int play(const settings::IniFile& store, const std::string& wanted, std::string& err)
+{
+    const std::optional<settings::TWoWServer> found = findServer(store, wanted, err);
+    if (!found)
         return 2;
-    }
-    settings::TWoWServer server;
-    settings::LoadServer(store, *found, server);
+    const settings::TWoWServer& server = *found;
     const launch::PlayOutcome outcome = launch::playServer(store, server);
     if (outcome.result == launch::PlayResult::Started)
         return 0;
@@ -277,6 +297,67 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
     err += (ours ? "kovrel: " : "") + message.text + "\n" +
            (message.details.empty() ? std::string() : message.details + "\n");
     return 1;
+}
+
+// Where the client looks, one place a line: "*" before the one it uses.
+int check(const settings::IniFile& store, const std::string& wanted, bool fix, std::string& out,
+          std::string& err)
+{
+    const std::optional<settings::TWoWServer> found = findServer(store, wanted, err);
+    if (!found)
+        return 2;
+    const settings::TWoWServer& server = *found;
+    if (fix) {
+        const launch::PlayOutcome written = launch::writeServerFiles(store, server);
+        if (written.result != launch::PlayResult::Written) {
+            const launch::PlayMessage message = launch::describePlayOutcome(written);
+            err += "kovrel: " + message.text + "\n";
+            return 1;
+        }
+    }
+    const launch::CheckOutcome outcome = launch::checkServer(store, server);
+    if (outcome.result != launch::CheckResult::Checked) {
+        err += "kovrel: " + launch::checkRefusal(outcome, server.name) + "\n";
+        return 1;
+    }
+    const launch::ClientReport& report = outcome.report;
+    out += server.name + ": " + server.address + "\n";
+    out += "Client: " + (report.client.empty() ? std::string("version unknown") : report.client) +
+           (report.locale.empty() ? std::string() : ", locale " + report.locale) + " (" +
+           outcome.gameExecutable + ")\n";
+    for (const launch::ClientPlace& place : report.places)
+        out += std::string(place.used ? "* " : "  ") + launch::placeName(place) + ": " +
+               launch::heldText(place) + " (" + launch::stateText(place) + ")\n";
+    out += "(* the place the client uses)\n" + launch::summaryText(report, server.name) + "\n";
+    return report.allGood() ? 0 : 1;
+}
+
+int importList(settings::IniFile& store, const std::string& file, std::string& out, std::string& err)
+{
+    try {
+        const settings::ImportResult result = settings::importServerList(store, text::pathFromText(file));
+        for (const std::string& name : result.added)
+            out += "Added " + name + "\n";
+        if (result.added.empty())
+            err += "kovrel: " + file + " names no server (no set realmlist or SET portal line)\n";
+        return 0;
+    } catch (const std::exception& error) {
+        err += "kovrel: " + std::string(error.what()) + "\n";
+        return 1;
+    }
+}
+
+int exportList(const settings::IniFile& store, const std::string& file, std::string& err)
+{
+    try {
+        const settings::ExportResult result = settings::exportServerList(store, text::pathFromText(file));
+        for (const std::string& name : result.leftOut)
+            err += "kovrel: left out " + name + ": its address cannot be written as a set realmlist line\n";
+        return 0;
+    } catch (const std::exception& error) {
+        err += "kovrel: " + std::string(error.what()) + "\n";
+        return 1;
+    }
 }
 
 void print(std::FILE* to, const std::string& text)
@@ -305,8 +386,15 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         return usageError(error);
     if (!parsed.positional().empty())
         return usageError("unexpected argument: " + parsed.positional().front());
-    if (parsed.isSet(List) && parsed.isSet(Play))
-        return usageError("--list and --play cannot be used together");
+    constexpr std::array<OptionId, 5> kCommands{List, Play, Check, Import, Export};
+    std::vector<std::string> commands;
+    for (const OptionId id : kCommands)
+        if (parsed.isSet(id))
+            commands.push_back("--" + std::string(kOptions[id].longName));
+    if (commands.size() > 1)
+        return usageError(commands[0] + " and " + commands[1] + " cannot be used together");
+    if (parsed.isSet(Fix) && !parsed.isSet(Check))
+        return usageError("--fix goes with --check");
 
     invocation.status = 0;
     if (parsed.isSet(Help)) {
@@ -319,9 +407,9 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     }
     invocation.settings =
         parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings)) : settings::defaultSettingsFile();
-    if (parsed.isSet(List) || parsed.isSet(Play)) {
+    if (!commands.empty()) {
         const auto opened = settings::openSettings(invocation.settings);
-        const settings::IniFile& store = *opened;
+        settings::IniFile& store = *opened;
         if (!readable(store, result.err)) {
             invocation.status = 1;
             return result;
@@ -329,8 +417,14 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         if (parsed.isSet(List)) {
             for (const std::string& name : serverNames(store))
                 result.out += name + "\n";
-        } else {
+        } else if (parsed.isSet(Play)) {
             invocation.status = play(store, parsed.value(Play), result.err);
+        } else if (parsed.isSet(Check)) {
+            invocation.status = check(store, parsed.value(Check), parsed.isSet(Fix), result.out, result.err);
+        } else if (parsed.isSet(Import)) {
+            invocation.status = importList(store, parsed.value(Import), result.out, result.err);
+        } else {
+            invocation.status = exportList(store, parsed.value(Export), result.err);
         }
         return result;
     }

@@ -23,7 +23,9 @@ struct CommandLineResult {
 
 // Runs the arguments that follow the program's name, taken as bytes (names and
 // paths in the program's 8-bit text), and writes nothing itself. Exit
-// statuses: 0 done or started, 1 could not play, 2 usage errors and unknown
+// statuses: 0 done or started (--check: every place points at the server),
+// 1 could not play, check, import or export (--check: a place does not point
+// at the server or cannot be read), 2 usage errors and unknown
 // servers.
 CommandLineResult runArguments(const std::vector<std::string>& arguments);
 
