@@ -28,7 +28,8 @@ struct Message {
 struct FileQuestion {
     QString filter;  // Qt form, "Description (*.a *.b)"
     QString defaultSuffix;
-    QString lastFile;  // offered again; empty for no starting folder
+    QString lastFile;        // offered again; empty for no starting folder
+    bool forSaving = false;  // a name to write to, which need not exist yet
 };
 
 class Dialogs {
@@ -58,12 +59,15 @@ public:
     FileOpenDialog(const QString& filter, const QString& defaultExtension);
     // The dialog of every path the program asks for: executables only.
     static FileOpenDialog forExecutables();
+    // The dialog of server lists: realmlist.wtf and text files.
+    static FileOpenDialog forServerLists(bool forSaving);
     std::optional<QString> execute(QWidget* owner);
 
 private:
     QString filter_;
     QString defaultSuffix_;
     QString lastFile_;
+    bool forSaving_ = false;
 };
 
 }  // namespace kovrel::ui

@@ -12,11 +12,13 @@
 namespace kovrel::win32 {
 
 class TAddForm;
+class TClientCheckForm;
 
 struct FileQuestion {
     std::wstring filter;  // the dialog's form: pairs of description and patterns, each ended by '\0'
     std::wstring defaultExtension;
-    std::wstring lastFile;  // offered again; empty for no starting folder
+    std::wstring lastFile;   // offered again; empty for no starting folder
+    bool forSaving = false;  // a name to write to, which need not exist yet
 };
 
 class Dialogs {
@@ -26,6 +28,8 @@ public:
     virtual std::optional<std::wstring> pickFile(HWND owner, const FileQuestion& question) = 0;
     // Runs the server dialog modally; true for OK.
     virtual bool runModal(TAddForm& dialog) = 0;
+    // Runs the check window modally until it is closed.
+    virtual void runModal(TClientCheckForm& dialog);
 };
 
 Dialogs& dialogs();
@@ -61,7 +65,13 @@ public:
     // path has characters the settings' code page cannot hold (the player is told).
     std::optional<std::string> execute(HWND owner);
 
+    // The same for server lists (.wtf, .txt), to read or (forSaving) to write.
+    static FileOpenDialog forServerLists(bool forSaving);
+
 private:
+    std::wstring filter_;
+    std::wstring defaultExtension_;
+    bool forSaving_ = false;
     std::wstring lastFile_;
 };
 

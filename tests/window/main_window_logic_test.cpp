@@ -110,6 +110,22 @@ public:
         return answer;
     }
     void closeWindow() override { closed = true; }
+    std::vector<std::string> clientChecks;  // the servers whose check window opened
+    void showClientCheck(const kovrel::settings::IniFile&, const std::string& serverName) override
+    {
+        clientChecks.push_back(serverName);
+    }
+    std::deque<std::optional<std::string>> pickedLists;
+    std::vector<bool> listPicks;  // forSaving, for each list dialog asked
+    std::optional<std::string> pickServerList(bool forSaving) override
+    {
+        listPicks.push_back(forSaving);
+        if (pickedLists.empty())
+            return std::nullopt;
+        auto file = pickedLists.front();
+        pickedLists.pop_front();
+        return file;
+    }
 };
 
 class FakeProbes : public StatusProbes {
