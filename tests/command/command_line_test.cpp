@@ -32,6 +32,16 @@ const std::string kHelp =
     "  --list             Lists the servers' names, one a line.\n"
     "  --play <name>      Writes the realmlist for the server and starts its game or\n"
     "                     preloader, without the window.\n"
+    "  --check <name>     Lists every place the server's game client reads its\n"
+    "                     server from, what each holds and which one it uses; exits\n"
+    "                     1 when one does not point at the server. Only reads.\n"
+    "  --fix              With --check: first makes every place point at the server,\n"
+    "                     as Play does, without starting the game.\n"
+    "  --import <file>    Adds a server for every set realmlist or SET portal line\n"
+    "                     of the file (a realmlist.wtf or an exported list): names,\n"
+    "                     addresses and comments only.\n"
+    "  --export <file>    Writes every server's name, address and comment to the\n"
+    "                     file, in the form --import reads.\n"
     "  --settings <file>  Uses this settings file instead of the usual one.\n";
 
 TEST(CommandLine, HelpAndVersionAreWrittenToStandardOutput)
@@ -99,6 +109,11 @@ TEST(CommandLine, UsageErrors)
         {{"--play", "x", "--list"}, "--list and --play cannot be used together"},
         // The word after --play is its value, even "--"; the words after it are options again.
         {{"--play", "--", "--list"}, "--list and --play cannot be used together"},
+        {{"--export", "x", "--check", "y"}, "--check and --export cannot be used together"},
+        {{"--import", "x", "--play", "y"}, "--play and --import cannot be used together"},
+        {{"--fix"}, "--fix goes with --check"},
+        {{"--play", "x", "--fix"}, "--fix goes with --check"},
+        {{"--check"}, "Missing value after '--check'."},
     };
     for (const auto& c : cases) {
         const CommandLineResult result = runArguments(c.arguments);
