@@ -96,7 +96,8 @@ std::vector<ListedServer> readServerList(std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         pos = 3;
     while (pos < text.size()) {
-        const std::size_t newline = text.find('\n', pos);
+        // A lone CR ends a line too, so that no name or comment holds one.
+        const std::size_t newline = text.find_first_of("\r\n", pos);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
         const std::string_view line = trimmed(text.substr(pos, end - pos));
         pos = end + 1;

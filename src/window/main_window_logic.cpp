@@ -420,7 +420,7 @@ void MainWindowLogic::showDetailPanel(bool expanded)
 OptionsMenuState MainWindowLogic::PopupMenuPopup() const
 {
     return {store_ && !settings::GamePath(*store_).empty() && !clearing(), checks_.on(),
-            store_ && view_.selectedRow() >= 0};
+            store_ && view_.selectedRow() >= 0 && !clearing()};
 }
 
 void MainWindowLogic::clientCheckCommand()

@@ -46,7 +46,7 @@ enum class ClearCommand { WDB, WTF, Screenshots };
 struct OptionsMenuState {
     bool clearCommandsEnabled = false;  // a game path is set and no clearing runs
     bool checkEveryServer = false;      // the check's item is checked
-    bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected
+    bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected, no clearing runs
     bool operator==(const OptionsMenuState&) const = default;
 };
 

@@ -90,6 +90,12 @@ TEST(ServerList, ImportedNamesAreMadeUniqueAgainstTheListAndEachOther)
     EXPECT_EQ(first.address, "a.example.org");
 }
 
+TEST(ServerList, ALoneCarriageReturnEndsALine)
+{
+    EXPECT_EQ(readServerList("# Name: a\rset realmlist b.example.org\r# Comment: c\rset realmlist d"),
+              (std::vector<ListedServer>{{"a", "b.example.org", ""}, {"", "d", "c"}}));
+}
+
 TEST(ServerList, AnExportReadsBackAsItWas)
 {
     TempFolder folder;
