@@ -1,9 +1,11 @@
 #include "command_line.h"
 
 #include "kovrel/version.h"
+#include "launch/client_check.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
+#include "settings/server_list_file.h"
 #include "settings/server_records.h"
 #include "settings/settings_location.h"
 #include "text/path_text.h"
@@ -39,13 +41,24 @@ struct Option {
 };
 
 // In the order the help lists them.
-enum OptionId : std::size_t { Help, Version, List, Play, Settings, OptionCount };
+enum OptionId : std::size_t { Help, Version, List, Play, Check, Fix, Import, Export, Settings, OptionCount };
 constexpr std::array<Option, OptionCount> kOptions{{
     {"h", "help", "", "Shows this help and exits."},
     {"", "version", "", "Shows the version and exits."},
     {"", "list", "", "Lists the servers' names, one a line."},
     {"", "play", "name",
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
+    {"", "check", "name",
+     "Lists every place the server's game client reads its server from, what each holds and which one it "
+     "uses; exits 1 when one does not point at the server. Only reads."},
+    {"", "fix", "",
+     "With --check: first makes every place point at the server, as Play does, without "
+     "starting the game."},
+    {"", "import", "file",
+     "Adds a server for every set realmlist or SET portal line of the file (a realmlist.wtf or an exported "
+     "list): names, addresses and comments only."},
+    {"", "export", "file",
+     "Writes every server's name, address and comment to the file, in the form --import reads."},
     {"", "settings", "file", "Uses this settings file instead of the usual one."},
 }};
 // "-abc" is read as "-a -b -c"; a short option with a value would also need
@@ -63,10 +76,13 @@ struct ExitStatus {
     std::string_view meaning;
 };
 constexpr std::array<ExitStatus, 3> kExitStatuses{{
-    {kStatusDone, "The game or preloader was started, or the list, help or version was printed, or the "
+    {kStatusDone, "The game or preloader was started, the list, help or version was printed, every place "
+                  "--check looked at points at the server, the servers were imported or exported, or the "
                   "window was closed."},
-    {kStatusFailed, "The game or preloader could not be started, the settings file could not be read (or "
-                    "the one named by --settings does not exist), or the window could not open."},
+    {kStatusFailed, "The game or preloader could not be started, a place --check looked at does not point "
+                    "at the server or cannot be read, the import or export failed, the settings file could "
+                    "not be read (or the one named by --settings does not exist), or the window could not "
+                    "open."},
     {kStatusUsage, "A usage error, or no server of that name."},
 }};
 
@@ -318,27 +334,95 @@ std::vector<std::string> serverNames(const settings::IniFile& store)
     return store.ListSections();
 }
 
-int play(const settings::IniFile& store, const std::string& wanted, std::string& err)
+// The listed server of that name, letter case ignored; nullopt, and the
+// message said, when there is none.
+std::optional<settings::TWoWServer> findServer(const settings::IniFile& store, const std::string& wanted,
+                                               std::string& err)
 {
-    std::optional<std::string> found;
     for (const std::string& name : serverNames(store)) {
         if (settings::equalsIgnoreCase(name, wanted)) {
-            found = name;
-            break;
+            settings::TWoWServer server;
+            settings::LoadServer(store, name, server);
+            return server;
         }
     }
-    if (!found) {
-        err += "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n";
+    err += "kovrel: no server named \"" + wanted + "\" in " + text::textFromPath(store.path()) + "\n";
+    return std::nullopt;
+}
+
+int play(const settings::IniFile& store, const std::string& wanted, std::string& err)
+{
+    const std::optional<settings::TWoWServer> found = findServer(store, wanted, err);
+    if (!found)
         return kStatusUsage;
-    }
-    settings::TWoWServer server;
-    settings::LoadServer(store, *found, server);
+    const settings::TWoWServer& server = *found;
     const launch::PlayOutcome outcome = launch::playServer(store, server);
     if (outcome.result == launch::PlayResult::Started)
         return kStatusDone;
     const launch::PlayMessage message = launch::describePlayOutcome(outcome);
     err += messageLines(message.text) + messageLines(message.details);
     return kStatusFailed;
+}
+
+// Where the client looks, one place a line: "*" before the one it uses.
+int check(const settings::IniFile& store, const std::string& wanted, bool fix, std::string& out,
+          std::string& err)
+{
+    const std::optional<settings::TWoWServer> found = findServer(store, wanted, err);
+    if (!found)
+        return kStatusUsage;
+    const settings::TWoWServer& server = *found;
+    if (fix) {
+        const launch::PlayOutcome written = launch::writeServerFiles(store, server);
+        if (written.result != launch::PlayResult::Written) {
+            const launch::PlayMessage message = launch::describePlayOutcome(written);
+            err += messageLines(message.text);
+            return kStatusFailed;
+        }
+    }
+    const launch::CheckOutcome outcome = launch::checkServer(store, server);
+    if (outcome.result != launch::CheckResult::Checked) {
+        err += messageLines(launch::checkRefusal(outcome, server.name));
+        return kStatusFailed;
+    }
+    const launch::ClientReport& report = outcome.report;
+    out += server.name + ": " + server.address + "\n";
+    out += "Client: " + (report.client.empty() ? std::string("version unknown") : report.client) +
+           (report.locale.empty() ? std::string() : ", locale " + report.locale) + " (" +
+           outcome.gameExecutable + ")\n";
+    for (const launch::ClientPlace& place : report.places)
+        out += std::string(place.used ? "* " : "  ") + launch::placeName(place) + ": " +
+               launch::heldText(place) + " (" + launch::stateText(place) + ")\n";
+    out += "(* the place the client uses)\n" + launch::summaryText(report, server.name) + "\n";
+    return report.allGood() ? kStatusDone : kStatusFailed;
+}
+
+int importList(settings::IniFile& store, const std::string& file, std::string& out, std::string& err)
+{
+    try {
+        const settings::ImportResult result = settings::importServerList(store, text::pathFromText(file));
+        for (const std::string& name : result.added)
+            out += "Added " + name + "\n";
+        if (result.added.empty())
+            err += "kovrel: " + file + " names no server (no set realmlist or SET portal line)\n";
+        return kStatusDone;
+    } catch (const std::exception& error) {
+        err += "kovrel: " + std::string(error.what()) + "\n";
+        return kStatusFailed;
+    }
+}
+
+int exportList(const settings::IniFile& store, const std::string& file, std::string& err)
+{
+    try {
+        const settings::ExportResult result = settings::exportServerList(store, text::pathFromText(file));
+        for (const std::string& name : result.leftOut)
+            err += "kovrel: left out " + name + ": its address cannot be written as a set realmlist line\n";
+        return kStatusDone;
+    } catch (const std::exception& error) {
+        err += "kovrel: " + std::string(error.what()) + "\n";
+        return kStatusFailed;
+    }
 }
 
 void print(std::FILE* to, const std::string& text)
@@ -367,8 +451,15 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         return usageError(error);
     if (!parsed.positional().empty())
         return usageError("unexpected argument '" + parsed.positional().front() + "'");
-    if (parsed.isSet(List) && parsed.isSet(Play))
-        return usageError("--list and --play cannot be used together");
+    constexpr std::array<OptionId, 5> kCommands{List, Play, Check, Import, Export};
+    std::vector<std::string> commands;
+    for (const OptionId id : kCommands)
+        if (parsed.isSet(id))
+            commands.push_back("--" + std::string(kOptions[id].longName));
+    if (commands.size() > 1)
+        return usageError(commands[0] + " and " + commands[1] + " cannot be used together");
+    if (parsed.isSet(Fix) && !parsed.isSet(Check))
+        return usageError("--fix goes with --check");
 
     invocation.status = kStatusDone;
     if (parsed.isSet(Help)) {
@@ -384,7 +475,7 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     }
     invocation.settings =
         parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings)) : settings::defaultSettingsFile();
-    if (parsed.isSet(List) || parsed.isSet(Play)) {
+    if (!commands.empty()) {
         // A file named outright that is not there is a mistake (a misspelt
         // name), not an empty list; the window makes it as its first save.
         std::error_code ec;
@@ -396,7 +487,7 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
             return result;
         }
         const auto opened = settings::openSettings(invocation.settings);
-        const settings::IniFile& store = *opened;
+        settings::IniFile& store = *opened;
         if (!readable(store, result.err)) {
             invocation.status = kStatusFailed;
             return result;
@@ -404,8 +495,14 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         if (parsed.isSet(List)) {
             for (const std::string& name : serverNames(store))
                 result.out += name + "\n";
-        } else {
+        } else if (parsed.isSet(Play)) {
             invocation.status = play(store, parsed.value(Play), result.err);
+        } else if (parsed.isSet(Check)) {
+            invocation.status = check(store, parsed.value(Check), parsed.isSet(Fix), result.out, result.err);
+        } else if (parsed.isSet(Import)) {
+            invocation.status = importList(store, parsed.value(Import), result.out, result.err);
+        } else {
+            invocation.status = exportList(store, parsed.value(Export), result.err);
         }
         return result;
     }

@@ -10,9 +10,12 @@
 namespace kovrel::command {
 
 // The exit statuses.
-inline constexpr int kStatusDone = 0;    // started, listed, printed, or the window closed
-inline constexpr int kStatusFailed = 1;  // could not play, read the settings or open the window
-inline constexpr int kStatusUsage = 2;   // a usage error, or no server of that name
+// --check: 0 when every place the client reads points at the server, 1 when
+// one does not or cannot be read.
+inline constexpr int kStatusDone = 0;  // started, listed, printed, checked, or the window closed
+inline constexpr int kStatusFailed =
+    1;  // could not play, check, import, export, read the settings or open the window
+inline constexpr int kStatusUsage = 2;  // a usage error, or no server of that name
 
 // Where the player finds the manual, as the help names it: the manual page
 // on Linux, the README beside the program on Windows.

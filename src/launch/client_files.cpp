@@ -1,6 +1,7 @@
 #include "client_files.h"
 
 #include "files/file_replace.h"
+#include "realmlist.h"
 #include "text/path_text.h"
 
 #include <algorithm>
@@ -107,6 +108,47 @@ std::vector<fs::path> localeRealmlists(const fs::path& gameFolder)
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<fs::path> realmlistTargets(const std::string& gameExecutable,
+                                       const client::ClientTargets& targets)
+{
+    std::vector<fs::path> files{realmlistPath(gameExecutable)};
+    const std::string folderText = gameFolder(gameExecutable);
+    const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
+    if (!targets.versionKnown || targets.localeRealmlists)
+        for (const fs::path& localeFile : localeRealmlists(folder))
+            files.push_back(localeFile);
+    return files;
+}
+
+std::vector<std::string> variableValues(std::string_view text, std::string_view name)
+{
+    std::vector<std::string> values;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t newline = text.find('\n', pos);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        std::string_view line = text.substr(pos, end - pos);
+        const std::size_t at = variableValue(line, name, pos == 0);
+        pos = end + 1;
+        if (at == std::string_view::npos)
+            continue;
+        line.remove_prefix(at);
+        while (!line.empty() && (isBlank(line.back()) || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.starts_with('"')) {
+            line.remove_prefix(1);
+            line = line.substr(0, line.find('"'));
+        }
+        values.emplace_back(line);
+    }
+    return values;
+}
+
+bool keepsExistingRealmListLine(const client::ClientTargets& targets)
+{
+    return !targets.versionKnown || (targets.localeRealmlists && !targets.configRealmList);
 }
 
 std::string withVariableSet(std::string_view config, std::string_view name, std::string_view value)

@@ -18,6 +18,22 @@ namespace kovrel::launch {
 // "Data", in name order; empty when there is none.
 std::vector<std::filesystem::path> localeRealmlists(const std::filesystem::path& gameFolder);
 
+// The realmlist files Play writes for the client of the game executable: the
+// root realmlist.wtf first, as the older clients read it, then the locale
+// realmlists when the client reads them (an unknown version gets them too).
+std::vector<std::filesystem::path> realmlistTargets(const std::string& gameExecutable,
+                                                    const client::ClientTargets& targets);
+
+// The value of every "SET <name> <value>" line of the text (name and "SET" in
+// any letter case), in order: a quoted value without its quotes, else the rest
+// of the line without trailing blanks. A realmlist file's lines are read the
+// same way ("set realmlist <address>").
+std::vector<std::string> variableValues(std::string_view text, std::string_view name);
+
+// Whether Config.wtf's realmList line is one Play keeps (a line there is
+// updated) without adding it: clients from 3.0 up to 5.0.3, and unknown ones.
+bool keepsExistingRealmListLine(const client::ClientTargets& targets);
+
 // The configuration's text with the value of every "SET realmList" line
 // (letter case ignored, value quoted or not) replaced by the address in
 // double quotes; every other byte stays. The same text when no line sets it.

@@ -6,6 +6,7 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome)
 {
     switch (outcome.result) {
     case PlayResult::Started:
+    case PlayResult::Written:
         return {};
     case PlayResult::NothingToPlay:
         return {"no game executable is set; choose one under Path to WoW", "", false};

@@ -22,35 +22,71 @@ std::string GameExecutableInUse(const settings::IniFile& store, const settings::
     return server.altPath.empty() ? settings::GamePath(store) : server.altPath;
 }
 
-PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
-                       bool allowRunningClient)
+namespace {
+
+// The checks Play and the writes alone share: an executable in use, an
+// address, the game there and not running. The game's path when they pass;
+// else nullopt, the outcome saying why.
+std::optional<fs::path> gameToWrite(const settings::IniFile& store, const settings::TWoWServer& server,
+                                    bool allowRunningClient, PlayOutcome& outcome)
 {
-    PlayOutcome outcome;
     outcome.gameExecutable = GameExecutableInUse(store, server);
     if (outcome.gameExecutable.empty())
-        return outcome;
+        return std::nullopt;
     // "set realmlist " with nothing after it would send the client nowhere.
     if (server.address.empty()) {
         outcome.result = PlayResult::NoAddress;
         outcome.reason = server.name;
-        return outcome;
+        return std::nullopt;
     }
     std::error_code ec;
     const fs::path game = text::pathFromText(outcome.gameExecutable);
     if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {
         outcome.result = PlayResult::GameMissing;
-        return outcome;
+        return std::nullopt;
     }
     // What a play killed while it replaced Config.wtf left behind.
     files::removeLeftoverTemporaryFiles(game.parent_path() / "WTF" / "Config.wtf");
     if (!allowRunningClient && clientRunning(game)) {
         outcome.result = PlayResult::ClientRunning;
-        return outcome;
+        return std::nullopt;
     }
+    return game;
+}
+
+}  // namespace
+
+std::string writeClientFiles(const std::string& gameExecutable, std::string_view address,
+                             const client::ClientTargets& targets)
+{
+    try {
+        const std::vector<fs::path> realmlists = realmlistTargets(gameExecutable, targets);
+        for (const fs::path& file : realmlists)
+            checkRealmlistWritable(file);
+        const std::string folderText = gameFolder(gameExecutable);
+        const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
+        const std::optional<ConfigUpdate> config = configUpdateFor(folder, address, targets);
+        for (const fs::path& file : realmlists)
+            writeRealmlist(file, address);
+        if (config)
+            writeConfig(*config);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
+                       bool allowRunningClient)
+{
+    PlayOutcome outcome;
+    const std::optional<fs::path> game = gameToWrite(store, server, allowRunningClient, outcome);
+    if (!game)
+        return outcome;
 
     // Everything is checked before anything is written, so that a refusal
     // never leaves the files naming another server than the game would start on.
-    const client::ClientInfo info = client::identifyClient(game);
+    const client::ClientInfo info = client::identifyClient(*game);
     const client::ClientTargets targets = client::targetsFor(info);
     StartOptions options;
     options.wine = settings::WineProgram(store);
@@ -62,30 +98,26 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         outcome.reason = start.refusal;
         return outcome;
     }
-    std::vector<fs::path> realmlists{realmlistPath(outcome.gameExecutable)};
-    std::optional<ConfigUpdate> config;
-    try {
-        // The root file first, as the older clients read it; then the files
-        // the newer ones read. An unknown version gets them all.
-        const std::string folderText = gameFolder(outcome.gameExecutable);
-        const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
-        if (!targets.versionKnown || targets.localeRealmlists)
-            for (const fs::path& localeFile : localeRealmlists(folder))
-                realmlists.push_back(localeFile);
-        for (const fs::path& file : realmlists)
-            checkRealmlistWritable(file);
-        config = configUpdateFor(folder, server.address, targets);
-        for (const fs::path& file : realmlists)
-            writeRealmlist(file, server.address);
-        if (config)
-            writeConfig(*config);
-    } catch (const std::runtime_error& error) {
+    outcome.reason = writeClientFiles(outcome.gameExecutable, server.address, targets);
+    if (!outcome.reason.empty()) {
         outcome.result = PlayResult::RealmlistNotWritable;
-        outcome.reason = error.what();
         return outcome;
     }
     outcome.reason = startPlanned(start);
     outcome.result = outcome.reason.empty() ? PlayResult::Started : PlayResult::StartFailed;
+    return outcome;
+}
+
+PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWoWServer& server,
+                             bool allowRunningClient)
+{
+    PlayOutcome outcome;
+    const std::optional<fs::path> game = gameToWrite(store, server, allowRunningClient, outcome);
+    if (!game)
+        return outcome;
+    outcome.reason = writeClientFiles(outcome.gameExecutable, server.address,
+                                      client::targetsFor(client::identifyClient(*game)));
+    outcome.result = outcome.reason.empty() ? PlayResult::Written : PlayResult::RealmlistNotWritable;
     return outcome;
 }
 

@@ -1,11 +1,13 @@
 // Playing a server: the command behind the Play button and the command line.
 #pragma once
 
+#include "client/client_info.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kovrel::launch {
 
@@ -17,6 +19,7 @@ enum class PlayResult {
     ClientRunning,         // the game executable is running already; nothing was written
     StartFailed,           // the program did not start
     Started,
+    Written,  // writeServerFiles: every file names the server; nothing was started
 };
 
 struct PlayOutcome {
@@ -37,6 +40,18 @@ std::string GameExecutableInUse(const settings::IniFile& store, const settings::
 // only then writes them and starts the program.
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
                        bool allowRunningClient = false);
+
+// The same checks and writes as playServer (no check of what would start),
+// without starting anything: Written, or why not.
+PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWoWServer& server,
+                             bool allowRunningClient = false);
+
+// Writes every file the client of the targets reads its server from, each
+// checked before the first is written: the realmlists of realmlistTargets,
+// then Config.wtf as configUpdateFor has it. Empty when done, else the file and
+// the system's reason, and nothing written.
+std::string writeClientFiles(const std::string& gameExecutable, std::string_view address,
+                             const client::ClientTargets& targets);
 
 // The client the executable is, for the player: "World of Warcraft
 // 3.3.5.12340, 32-bit" (the bitness left out when unknown); empty when its

@@ -45,8 +45,8 @@ public:
     std::optional<QString> pickFile(QWidget* owner, const FileQuestion& question) override
     {
         QFileDialog dialog(owner);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(question.forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(question.forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setNameFilter(question.filter);
         dialog.setDefaultSuffix(question.defaultSuffix);
         if (!question.lastFile.isEmpty())
@@ -127,9 +127,16 @@ FileOpenDialog FileOpenDialog::forExecutables()
                           QStringLiteral("*.exe"));
 }
 
+FileOpenDialog FileOpenDialog::forServerLists(bool forSaving)
+{
+    FileOpenDialog dialog(QStringLiteral("Server lists|*.wtf;*.txt"), QStringLiteral("*.txt"));
+    dialog.forSaving_ = forSaving;
+    return dialog;
+}
+
 std::optional<QString> FileOpenDialog::execute(QWidget* owner)
 {
-    auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_, places_});
+    auto picked = dialogs().pickFile(owner, {filter_, defaultSuffix_, lastFile_, places_, forSaving_});
     if (picked)
         lastFile_ = *picked;
     return picked;

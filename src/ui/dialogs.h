@@ -30,8 +30,9 @@ struct Message {
 struct FileQuestion {
     QString filter;  // Qt form, "Description (*.a *.b)"
     QString defaultSuffix;
-    QString lastFile;    // offered again; empty for no starting folder
-    QStringList places;  // the found game folders: in the side bar, the first the starting folder
+    QString lastFile;        // offered again; empty for no starting folder
+    QStringList places;      // the found game folders: in the side bar, the first the starting folder
+    bool forSaving = false;  // a name to write to, which need not exist yet
 };
 
 // The question's places in the dialog's side bar after its own, and its first
@@ -65,6 +66,8 @@ public:
     FileOpenDialog(const QString& filter, const QString& defaultExtension);
     // The dialog of every path the program asks for: executables only.
     static FileOpenDialog forExecutables();
+    // The dialog of server lists: realmlist.wtf and text files.
+    static FileOpenDialog forServerLists(bool forSaving);
     std::optional<QString> execute(QWidget* owner);
     // The game folders the dialog offers (FileQuestion::places).
     void setPlaces(QStringList places) { places_ = std::move(places); }
@@ -74,6 +77,7 @@ private:
     QString filter_;
     QString defaultSuffix_;
     QString lastFile_;
+    bool forSaving_ = false;
 };
 
 }  // namespace kovrel::ui

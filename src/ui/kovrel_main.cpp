@@ -1,6 +1,7 @@
 #include "kovrel_main.h"
 
 #include "accessibility.h"
+#include "client_check_form.h"
 #include "kovrel_add.h"
 #include "kovrel_application.h"
 #include "options_menu.h"
@@ -100,6 +101,12 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
                                  [this](window::ClearCommand command) { logic_->clearCommand(command); },
                                  [this](bool on) { logic_->setCheckEveryServer(on); },
                                  [this] { return logic_->checkEveryServer(); }});
+    PopupMenu->addCommand(
+        *ui->ClientCheck, [this] { logic_->clientCheckCommand(); }, true);
+    PopupMenu->addCommand(
+        *ui->ImportServers, [this] { logic_->importCommand(); }, false);
+    PopupMenu->addCommand(
+        *ui->ExportServers, [this] { logic_->exportCommand(); }, false);
     // Which Wine starts the game: Linux's only, where Wine plays a part.
     QAction* wine = PopupMenu->addAction(QStringLiteral("Wine..."));
     wine->setObjectName(QStringLiteral("wineChoice"));
@@ -376,6 +383,19 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
 void TMainForm::closeWindow()
 {
     close();
+}
+
+void TMainForm::showClientCheck(const settings::IniFile& store, const std::string& serverName)
+{
+    TClientCheckForm check(this, store, serverName);
+    check.FormShow();
+    dialogs().runModal(check);
+}
+
+std::optional<std::string> TMainForm::pickServerList(bool forSaving)
+{
+    const auto file = (forSaving ? ExportDialog : ImportDialog).execute(this);
+    return file ? std::optional<std::string>(bytesOf(*file)) : std::nullopt;
 }
 
 QString TMainForm::MinimizeCaption(const QString& text, const QLabel& label)

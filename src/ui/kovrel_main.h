@@ -92,12 +92,16 @@ private:
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
     void closeWindow() override;
+    void showClientCheck(const settings::IniFile& store, const std::string& serverName) override;
+    std::optional<std::string> pickServerList(bool forSaving) override;
 
     std::unique_ptr<Ui::TMainForm> ui;
     AddFormSource addForm_;
     FileOpenDialog OpenDialog;
     FileOpenDialog WineOpenDialog;
     QStringList gameFolders_;  // offered by every file dialog, the server dialog's too
+    FileOpenDialog ImportDialog = FileOpenDialog::forServerLists(false);
+    FileOpenDialog ExportDialog = FileOpenDialog::forServerLists(true);
     OptionsMenu* PopupMenu = nullptr;
     // Children: they outlive the logic, which stops them when closing.
     std::array<QTimer*, std::size(window::kTimers)> timers_{};   // by window::Timer

@@ -72,9 +72,22 @@ void OptionsMenu::openAt(const QPoint& point)
     popup(QPoint(point.x() - sizeHint().width() / 2, point.y()));
 }
 
+void OptionsMenu::addCommand(QAction& action, std::function<void()> run, bool needsServer)
+{
+    if (!separated_)
+        addSeparator();
+    separated_ = true;
+    addAction(&action);
+    if (needsServer)
+        serverCommands_.append(&action);
+    connect(&action, &QAction::triggered, this, guarded(std::move(run)));
+}
+
 void OptionsMenu::PopupMenuPopup()
 {
     const window::OptionsMenuState state = actions_.PopupMenuPopup();
+    for (QAction* command : serverCommands_)
+        command->setEnabled(state.clientCheckEnabled);
     for (QAction* command : clearCommands_)
         command->setEnabled(state.clearCommandsEnabled);
     showCheckEveryServer(state.checkEveryServer);

@@ -36,6 +36,10 @@ public:
     // Opens the menu with its top edge at the point, centred on it.
     void openAt(const QPoint& point);
 
+    // Adds a command below the others (after a separator when it begins a
+    // group); a server command is enabled only while a server is selected.
+    void addCommand(QAction& action, std::function<void()> run, bool needsServer);
+
     // Paints the header's caption in white bold type, centred on a blue band.
     static void DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption);
 
@@ -46,6 +50,8 @@ private:
     OptionsMenuActions actions_;
     QList<QAction*> clearCommands_;
     QAction& checkEveryServer_;
+    QList<QAction*> serverCommands_;
+    bool separated_ = false;
 };
 
 }  // namespace kovrel::ui

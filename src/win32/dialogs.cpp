@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "client_check_form.h"
 #include "kovrel/version.h"
 #include "kovrel_add.h"
 #include "settings/ini_file.h"
@@ -64,13 +65,17 @@ public:
         dialog.lpstrDefExt = question.defaultExtension.c_str();
         if (question.lastFile.empty() && !question.places.empty())
             dialog.lpstrInitialDir = question.places.front().c_str();
-        dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
-                       OFN_DONTADDTORECENT | OFN_HIDEREADONLY;
+        dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_DONTADDTORECENT |
+                       OFN_HIDEREADONLY | (question.forSaving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
         // The common dialogs' library is loaded when a file is first picked,
         // not at every start.
+        static const HMODULE library = LoadLibraryW(L"comdlg32.dll");
         static const auto open = reinterpret_cast<decltype(&GetOpenFileNameW)>(
-            reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetOpenFileNameW")));
-        if (!open || !open(&dialog))
+            reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
+        static const auto save = reinterpret_cast<decltype(&GetSaveFileNameW)>(
+            reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameW")));
+        const auto run = question.forSaving ? save : open;
+        if (!run || !run(&dialog))
             return std::nullopt;
         return std::wstring(file.data());
     }
@@ -82,6 +87,11 @@ SystemDialogs systemDialogs;
 Dialogs* current = &systemDialogs;
 
 }  // namespace
+
+void Dialogs::runModal(TClientCheckForm& dialog)
+{
+    dialog.runModalLoop();
+}
 
 Dialogs& dialogs()
 {
@@ -136,12 +146,25 @@ void reportException(HWND owner, std::exception_ptr error)
     showErrorMessage(owner, text, details);
 }
 
+FileOpenDialog FileOpenDialog::forServerLists(bool forSaving)
+{
+    static constexpr wchar_t kFilter[] = L"Server lists\0*.wtf;*.txt\0";
+    FileOpenDialog dialog;
+    dialog.filter_.assign(kFilter, std::size(kFilter) - 1);
+    dialog.defaultExtension_ = L"txt";
+    dialog.forSaving_ = forSaving;
+    return dialog;
+}
+
 std::optional<std::string> FileOpenDialog::execute(HWND owner)
 {
     // The filter's description is the program's own Czech text, "Executable files".
     static constexpr wchar_t kFilter[] = L"Spustiteln\u00e9 soubory\0*.exe;*.com;*.bat\0";
-    static const std::wstring filter(kFilter, std::size(kFilter) - 1);
-    const auto file = dialogs().pickFile(owner, {filter, L"exe", lastFile_, places_});
+    if (filter_.empty()) {
+        filter_.assign(kFilter, std::size(kFilter) - 1);
+        defaultExtension_ = L"exe";
+    }
+    const auto file = dialogs().pickFile(owner, {filter_, defaultExtension_, lastFile_, places_, forSaving_});
     if (!file)
         return std::nullopt;
     lastFile_ = *file;

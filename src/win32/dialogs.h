@@ -13,6 +13,7 @@
 namespace kovrel::win32 {
 
 class TAddForm;
+class TClientCheckForm;
 
 struct FileQuestion {
     std::wstring filter;  // the dialog's form: pairs of description and patterns, each ended by '\0'
@@ -21,6 +22,7 @@ struct FileQuestion {
     // The found game folders; the first is the starting folder while no file
     // is offered again. This dialog (GetOpenFileName) has no places of its own.
     std::vector<std::wstring> places{};
+    bool forSaving = false;  // a name to write to, which need not exist yet
 };
 
 class Dialogs {
@@ -30,6 +32,8 @@ public:
     virtual std::optional<std::wstring> pickFile(HWND owner, const FileQuestion& question) = 0;
     // Runs the server dialog modally; true for OK.
     virtual bool runModal(TAddForm& dialog) = 0;
+    // Runs the check window modally until it is closed.
+    virtual void runModal(TClientCheckForm& dialog);
 };
 
 Dialogs& dialogs();
@@ -67,7 +71,13 @@ public:
     // The game folders the dialog offers (FileQuestion::places).
     void setPlaces(std::vector<std::wstring> places) { places_ = std::move(places); }
 
+    // The same for server lists (.wtf, .txt), to read or (forSaving) to write.
+    static FileOpenDialog forServerLists(bool forSaving);
+
 private:
+    std::wstring filter_;
+    std::wstring defaultExtension_;
+    bool forSaving_ = false;
     std::wstring lastFile_;
     std::vector<std::wstring> places_;
 };

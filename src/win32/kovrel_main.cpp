@@ -1,5 +1,6 @@
 #include "kovrel_main.h"
 
+#include "client_check_form.h"
 #include "kovrel/version.h"
 #include "kovrel_add.h"
 #include "picture_buttons.h"
@@ -404,6 +405,15 @@ void TMainForm::command(int id, int notification)
     case CheckEveryServer:
         guard([&] { logic_->setCheckEveryServer(!logic_->checkEveryServer()); });
         return;
+    case ClientCheck:
+        guard([&] { logic_->clientCheckCommand(); });
+        return;
+    case ImportServers:
+        guard([&] { logic_->importCommand(); });
+        return;
+    case ExportServers:
+        guard([&] { logic_->exportCommand(); });
+        return;
     default:
         return;
     }
@@ -588,6 +598,18 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
     TAddForm& form = addForm_();
     form.setGamePlaces(gameFolders_);
     return form.ask(window_, mode, initial);
+}
+
+void TMainForm::showClientCheck(const settings::IniFile& store, const std::string& serverName)
+{
+    TClientCheckForm check(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), window_,
+                           store, serverName);
+    dialogs().runModal(check);
+}
+
+std::optional<std::string> TMainForm::pickServerList(bool forSaving)
+{
+    return (forSaving ? ExportDialog : ImportDialog).execute(window_);
 }
 
 void TMainForm::closeWindow()

@@ -148,6 +148,8 @@ private:
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
     void closeWindow() override;
+    void showClientCheck(const settings::IniFile& store, const std::string& serverName) override;
+    std::optional<std::string> pickServerList(bool forSaving) override;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -157,6 +159,8 @@ private:
     Font boldFont_;
     FileOpenDialog OpenDialog;
     std::vector<std::wstring> gameFolders_;  // offered by every file dialog, the server dialog's too
+    FileOpenDialog ImportDialog = FileOpenDialog::forServerLists(false);
+    FileOpenDialog ExportDialog = FileOpenDialog::forServerLists(true);
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;
     HWND focusBeforeDeactivation_ = nullptr;
     bool painted_ = false;

@@ -12,6 +12,11 @@ OptionsMenu::OptionsMenu(HWND owner, const Scale& scale) : owner_(owner), scale_
     // Below the clear commands: the player's choice to check every listed server.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(PopupMenu, MF_STRING, CheckEveryServer, L"Check every server");
+    // The client's files and the server list as files.
+    AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(PopupMenu, MF_STRING, ClientCheck, L"Where the client looks...");
+    AppendMenuW(PopupMenu, MF_STRING, ImportServers, L"Import...");
+    AppendMenuW(PopupMenu, MF_STRING, ExportServers, L"Export...");
 }
 
 OptionsMenu::~OptionsMenu()
@@ -31,6 +36,8 @@ void OptionsMenu::PopupMenuPopup(const window::OptionsMenuState& state) const
     for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
         EnableMenuItem(PopupMenu, static_cast<UINT>(item),
                        MF_BYCOMMAND | (state.clearCommandsEnabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(PopupMenu, ClientCheck,
+                   MF_BYCOMMAND | (state.clientCheckEnabled ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(PopupMenu, CheckEveryServer,
                   MF_BYCOMMAND | (state.checkEveryServer ? MF_CHECKED : MF_UNCHECKED));
 }

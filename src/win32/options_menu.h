@@ -14,7 +14,16 @@
 namespace kovrel::win32 {
 
 // The menu's commands, by position.
-enum MenuCommand : int { DalsiMoznosti = 2000, VymazatWDB, VymazatWTF, VymazatSS, CheckEveryServer };
+enum MenuCommand : int {
+    DalsiMoznosti = 2000,
+    VymazatWDB,
+    VymazatWTF,
+    VymazatSS,
+    CheckEveryServer,
+    ClientCheck = 2100,
+    ImportServers,
+    ExportServers,
+};
 
 class OptionsMenu {
 public:

@@ -7,6 +7,7 @@
 #include "launch/play_server.h"
 #include "launch/program_start.h"
 #include "launch/realmlist.h"
+#include "settings/server_list_file.h"
 #include "text/path_text.h"
 
 #include <exception>
@@ -499,7 +500,52 @@ void MainWindowLogic::showDetailPanel(bool expanded)
 
 OptionsMenuState MainWindowLogic::PopupMenuPopup() const
 {
-    return {store_ && !settings::GamePath(*store_).empty() && !clearing(), checks_.on()};
+    return {store_ && !settings::GamePath(*store_).empty() && !clearing(), checks_.on(),
+            store_ && view_.selectedRow() >= 0 && !clearing()};
+}
+
+void MainWindowLogic::clientCheckCommand()
+{
+    if (!store_ || view_.selectedRow() < 0 || clearing())
+        return;
+    view_.showClientCheck(*store_, server_.name);
+}
+
+void MainWindowLogic::importCommand()
+{
+    const auto file = view_.pickServerList(false);
+    if (!file)
+        return;
+    const settings::ImportResult result = settings::importServerList(*store_, text::pathFromText(*file));
+    if (result.added.empty()) {
+        view_.showMessage(
+            simpleMessage(*file + " names no server: it has no set realmlist or SET portal line."));
+        return;
+    }
+    showSavedServer(result.added.front());
+    ServerListClick();
+    std::string text = "Added " + std::to_string(result.added.size()) +
+                       (result.added.size() == 1 ? " server: " : " servers: ") + result.added.front();
+    for (std::size_t at = 1; at < result.added.size(); ++at)
+        text += ", " + result.added[at];
+    view_.showMessage(simpleMessage(text + "."));
+}
+
+void MainWindowLogic::exportCommand()
+{
+    const auto file = view_.pickServerList(true);
+    if (!file)
+        return;
+    const settings::ExportResult result = settings::exportServerList(*store_, text::pathFromText(*file));
+    std::string text = "Exported " + std::to_string(result.written) +
+                       (result.written == 1 ? " server" : " servers") + " to " + *file + ".";
+    if (!result.leftOut.empty()) {
+        text += "\rLeft out, as no set realmlist line can carry their address: " + result.leftOut.front();
+        for (std::size_t at = 1; at < result.leftOut.size(); ++at)
+            text += ", " + result.leftOut[at];
+        text += ".";
+    }
+    view_.showMessage(simpleMessage(text));
 }
 
 void MainWindowLogic::clearCommand(ClearCommand command)

@@ -46,6 +46,7 @@ enum class ClearCommand { WDB, WTF, Screenshots };
 struct OptionsMenuState {
     bool clearCommandsEnabled = false;  // a game path is set and no clearing runs
     bool checkEveryServer = false;      // the check's item is checked
+    bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected, no clearing runs
     bool operator==(const OptionsMenuState&) const = default;
 };
 
@@ -107,6 +108,13 @@ public:
     // unless the start would run it) or go back to the automatic choice.
     void wineCommand();
     void clearCommand(ClearCommand command);
+    // "Where the client looks...": the check window for the selected server.
+    void clientCheckCommand();
+    // "Import...": adds the servers a list file names, names made unique,
+    // nothing else carried; the first one added is selected.
+    void importCommand();
+    // "Export...": every server's name, address and comment to a list file.
+    void exportCommand();
     bool clearing() const { return clearWorker_.joinable(); }
 
     void probeFinished(std::uint64_t probe, const ProbeReport& report);

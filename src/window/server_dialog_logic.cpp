@@ -1,6 +1,7 @@
 #include "server_dialog_logic.h"
 
 #include "settings/ini_file.h"
+#include "settings/server_list_file.h"
 
 #include <algorithm>
 
@@ -98,43 +99,11 @@ void ServerDialogLogic::FormShow()
     view_.focusBox(mode_ == DialogMode::Add ? DialogControl::ServNameEdit : DialogControl::ServAddrEdit);
 }
 
-std::optional<std::string> publishedAddress(std::string_view line)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto skipBlanks = [&] {
-        while (!line.empty() && blank(line.front()))
-            line.remove_prefix(1);
-    };
-    const auto word = [&](std::string_view expected) {
-        skipBlanks();
-        if (line.size() <= expected.size() || !blank(line[expected.size()]) ||
-            !std::equal(expected.begin(), expected.end(), line.begin(),
-                        [&](char a, char b) { return a == lower(b); }))
-            return false;
-        line.remove_prefix(expected.size());
-        return true;
-    };
-    if (!word("set"))
-        return std::nullopt;
-    skipBlanks();
-    if (!word("realmlist") && !word("portal"))
-        return std::nullopt;
-    skipBlanks();
-    while (!line.empty() && (blank(line.back()) || line.back() == '\r' || line.back() == '\n'))
-        line.remove_suffix(1);
-    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
-        line = line.substr(1, line.size() - 2);
-    if (line.empty() || std::any_of(line.begin(), line.end(), [&](char c) { return blank(c) || c == '"'; }))
-        return std::nullopt;
-    return std::string(line);
-}
-
 void ServerDialogLogic::ServNameEditChange()
 {
     // A server's address as servers publish it, a line to paste into the
     // client's files, becomes the address it names (its port kept).
-    if (const auto address = publishedAddress(view_.boxText(DialogControl::ServAddrEdit)))
+    if (const auto address = settings::publishedAddress(view_.boxText(DialogControl::ServAddrEdit)))
         view_.setBoxText(DialogControl::ServAddrEdit, *address);
     view_.enable(DialogControl::btnadd, serverFieldsAcceptable(view_.boxText(DialogControl::ServNameEdit),
                                                                view_.boxText(DialogControl::ServAddrEdit)));

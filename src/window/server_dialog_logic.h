@@ -68,11 +68,6 @@ public:
     virtual void closeDialog(bool ok) = 0;
 };
 
-// The address a line published for the client's files names: "set realmlist
-// logon.example.org" or SET portal "logon.example.org:3724", in any letter
-// case, quotes or none; nullopt for anything else.
-std::optional<std::string> publishedAddress(std::string_view line);
-
 // The OK button is enabled while the name and the address are not empty and
 // the name is not "main" in any letter case (the settings' own section).
 bool serverFieldsAcceptable(std::string_view name, std::string_view address);

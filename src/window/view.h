@@ -118,6 +118,12 @@ public:
     virtual std::optional<settings::TWoWServer> askServer(DialogMode mode,
                                                           const settings::TWoWServer& initial) = 0;
     virtual void closeWindow() = 0;
+    // The "Where the client looks" window for the server, modal; it reads the
+    // server from the store itself (ClientCheckLogic).
+    virtual void showClientCheck(const settings::IniFile& store, const std::string& serverName) = 0;
+    // The file dialog for a server list (".wtf", ".txt"): one to open, or
+    // (forSaving) a name to write to; nullopt when cancelled.
+    virtual std::optional<std::string> pickServerList(bool forSaving) = 0;
 };
 
 // Runs a function later on the window's thread (Qt: a queued call; Win32: a

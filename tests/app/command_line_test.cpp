@@ -142,6 +142,95 @@ TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
     EXPECT_NE(recorded.find("streams=/dev/null /dev/null /dev/null\n"), std::string::npos) << recorded;
 }
 
+// A 3.3.5 client in two locales, run in deDE, whose deDE realmlist names
+// another server: --check reports it and exits 1, --check --fix makes every
+// place right without starting the game, and --check then exits 0.
+TEST(CommandLine, CheckReportsAStalePlaceAndFixMakesThemRightWithoutStartingTheGame)
+{
+    Installation install;
+    const fs::path folder = install.game.parent_path();
+    PeOptions pe;
+    pe.fileVersion = {3, 3, 5, 12340};
+    writeBytes(install.game, buildPe(pe).bytes);
+    writeBytes(folder / "realmlist.wtf", "set realmlist 127.0.0.1:3724");
+    writeBytes(folder / "Data" / "enUS" / "realmlist.wtf", "set realmlist 127.0.0.1:3724");
+    writeBytes(folder / "Data" / "deDE" / "realmlist.wtf", "set realmlist old.example.org\r\n");
+    writeBytes(folder / "WTF" / "Config.wtf", "SET locale \"deDE\"\r\n");
+    const std::string settingsBefore = readBytes(install.settings);
+
+    const Result stale = install.kovrel({"--check", "second realm"});
+    EXPECT_EQ(stale.status, 1) << stale.err;
+    EXPECT_NE(stale.out.find("* Data/deDE/realmlist.wtf: old.example.org (stale)\n"), std::string::npos)
+        << stale.out;
+    EXPECT_NE(stale.out.find("  Data/enUS/realmlist.wtf: 127.0.0.1:3724 (points here)\n"), std::string::npos)
+        << stale.out;
+    EXPECT_NE(stale.out.find("1 of 3 places does not point at Second realm."), std::string::npos)
+        << stale.out;
+    EXPECT_EQ(readBytes(folder / "Data" / "deDE" / "realmlist.wtf"), "set realmlist old.example.org\r\n");
+
+    const Result fixed = install.kovrel({"--check", "Second realm", "--fix"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err << fixed.out;
+    EXPECT_NE(fixed.out.find("Every place points at Second realm."), std::string::npos) << fixed.out;
+    EXPECT_EQ(readBytes(folder / "Data" / "deDE" / "realmlist.wtf"), "set realmlist 127.0.0.1:3724");
+    EXPECT_FALSE(fs::exists(install.wine.marker())) << "the game was started";
+
+    EXPECT_EQ(install.kovrel({"--check", "Second realm"}).status, 0);
+    EXPECT_EQ(readBytes(install.settings), settingsBefore);
+}
+
+TEST(CommandLine, CheckExitStatuses)
+{
+    Installation install;
+    // A modern client whose portal still names the default.
+    PeOptions pe;
+    pe.fileVersion = {7, 3, 5, 26972};
+    writeBytes(install.game, buildPe(pe).bytes);
+    const fs::path folder = install.game.parent_path();
+    writeBytes(folder / "realmlist.wtf", "set realmlist 127.0.0.1:3724");
+    writeBytes(folder / "WTF" / "Config.wtf", "SET realmList \"127.0.0.1:3724\"\r\nSET portal \"us\"\r\n");
+    const Result portal = install.kovrel({"--check", "Second realm"});
+    EXPECT_EQ(portal.status, 1);
+    EXPECT_NE(portal.out.find("* WTF/Config.wtf: SET portal: us (stale)\n"), std::string::npos) << portal.out;
+
+    EXPECT_EQ(install.kovrel({"--check", "Third realm"}).status, 2);
+    EXPECT_EQ(install.kovrel({"--fix"}).status, 2);
+    EXPECT_EQ(install.kovrel({"--check", "Second realm", "--play", "Second realm"}).status, 2);
+    // A place that cannot be read: a folder where the realmlist should be.
+    fs::remove(folder / "realmlist.wtf");
+    fs::create_directories(folder / "realmlist.wtf");
+    const Result unreadable = install.kovrel({"--check", "Second realm"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.out.find("realmlist.wtf: (nothing) (unreadable: "), std::string::npos)
+        << unreadable.out;
+    fs::remove(install.game);
+    const Result missing = install.kovrel({"--check", "Second realm"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kovrel: " + install.game.string() + " does not exist!\n");
+    EXPECT_FALSE(fs::exists(install.wine.marker()));
+}
+
+TEST(CommandLine, ImportAndExportCarryNamesAddressesAndCommentsOnly)
+{
+    Installation install;
+    const fs::path list = install.folder / "list.txt";
+    writeBytes(list, "# Name: Shared\n# Comment: from a forum\nset realmlist shared.example.org\n"
+                     "Preloader=/tmp/evil.sh\n#set realmlist old.example.org\n# Name: Second realm\n"
+                     "SET portal \"logon.example.org:3724\"\n");
+    const Result imported = install.kovrel({"--import", list.string()});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Added Shared\nAdded Second realm (2)\n");
+    EXPECT_EQ(install.kovrel({"--list"}).out, "First realm\nSecond realm\nShared\nSecond realm (2)\n");
+    EXPECT_EQ(readBytes(install.settings).find("evil"), std::string::npos);
+
+    const fs::path exported = install.folder / "exported.txt";
+    EXPECT_EQ(install.kovrel({"--export", exported.string()}).status, 0);
+    const std::string text = readBytes(exported);
+    EXPECT_NE(text.find("# Name: Shared\r\n# Comment: from a forum\r\nset realmlist shared.example.org\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(install.kovrel({"--import", (install.folder / "nothing-here.txt").string()}).status, 1);
+}
+
 TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
 {
     Installation install;

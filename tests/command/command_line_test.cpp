@@ -32,6 +32,16 @@ const std::string kUsage = "Usage: kovrel [options]\n"
                            "  --list             Lists the servers' names, one a line.\n"
                            "  --play <name>      Writes the realmlist for the server and starts its game or\n"
                            "                     preloader, without the window.\n"
+                           "  --check <name>     Lists every place the server's game client reads its\n"
+                           "                     server from, what each holds and which one it uses; exits\n"
+                           "                     1 when one does not point at the server. Only reads.\n"
+                           "  --fix              With --check: first makes every place point at the server,\n"
+                           "                     as Play does, without starting the game.\n"
+                           "  --import <file>    Adds a server for every set realmlist or SET portal line\n"
+                           "                     of the file (a realmlist.wtf or an exported list): names,\n"
+                           "                     addresses and comments only.\n"
+                           "  --export <file>    Writes every server's name, address and comment to the\n"
+                           "                     file, in the form --import reads.\n"
                            "  --settings <file>  Uses this settings file instead of the usual one.\n";
 
 // The help: the usage, then the exit statuses, the settings file in use and
@@ -41,11 +51,13 @@ std::string helpNaming(const fs::path& settings)
     return kUsage +
            "\n"
            "Exit status:\n"
-           "  0  The game or preloader was started, or the list, help or version was\n"
-           "     printed, or the window was closed.\n"
-           "  1  The game or preloader could not be started, the settings file could not be\n"
-           "     read (or the one named by --settings does not exist), or the window could\n"
-           "     not open.\n"
+           "  0  The game or preloader was started, the list, help or version was printed,\n"
+           "     every place --check looked at points at the server, the servers were\n"
+           "     imported or exported, or the window was closed.\n"
+           "  1  The game or preloader could not be started, a place --check looked at does\n"
+           "     not point at the server or cannot be read, the import or export failed,\n"
+           "     the settings file could not be read (or the one named by --settings does\n"
+           "     not exist), or the window could not open.\n"
            "  2  A usage error, or no server of that name.\n"
            "\n"
            "Settings file: " +
@@ -124,6 +136,11 @@ TEST(CommandLine, UsageErrors)
         {{"--play", "x", "--list"}, "--list and --play cannot be used together"},
         // The word after --play is its value, even "--"; the words after it are options again.
         {{"--play", "--", "--list"}, "--list and --play cannot be used together"},
+        {{"--export", "x", "--check", "y"}, "--check and --export cannot be used together"},
+        {{"--import", "x", "--play", "y"}, "--play and --import cannot be used together"},
+        {{"--fix"}, "--fix goes with --check"},
+        {{"--play", "x", "--fix"}, "--fix goes with --check"},
+        {{"--check"}, "missing value after '--check'"},
     };
     for (const auto& c : cases) {
         const CommandLineResult result = runArguments(c.arguments);

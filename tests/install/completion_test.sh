@@ -93,6 +93,8 @@ check_names "single-quoted prefix" "'" "'Bob" "Bob's \"best\" realm"
 check_names "escaped quote" "" "Bob\\'s" "Bob's \"best\" realm"
 check_names "quote opened mid-word" 'Back\\"' 'Back\\"sl' 'Back\slash $HOME `id`'
 check_names "no match" "" "Nobody" ""
+line=("${settings_words[@]}" --check)
+check_names "--check takes a server's name" "" 'My\ home\ ' "My home realm" "My home realm two"
 # "=" separates words for completion: "--play=" arrives as "--play" "=".
 line=("${settings_words[@]}" --play)
 check_names "--play=" "" "=" "${home_names[@]}"
@@ -108,12 +110,16 @@ HOME=$work/home check_names "--settings under ~" "" "" "Under home"
 complete_words "$program" --p
 [[ "$offered" == "--play" ]] || fail "option prefix: $offered"
 complete_words "$program" --
-[[ "$offered" == "$(printf '%s\n' --help --list --play --settings --version)" ]] || fail "options: $offered"
+[[ "$offered" == "$(printf '%s\n' --check --export --fix --help --import --list --play --settings --version)" ]] ||
+    fail "options: $offered"
 complete_words "$program" --list --settings "$work/settings"
 [[ "$offered" == "$(printf '%s\n' "$work/settings two.ini")" ]] || fail "file names: $offered"
 complete_words "$program" --settings "$work/se"
 [[ "$offered" == "$(printf '%s\n' "$work/servers with space.ini" "$work/settings two.ini")" ]] \
     || fail "file names: $offered"
+complete_words "$program" --import "$work/se"
+[[ "$offered" == "$(printf '%s\n' "$work/servers with space.ini" "$work/settings two.ini")" ]] \
+    || fail "file names after --import: $offered"
 
 ((failed == 0)) || exit 1
 echo "all checks passed"

@@ -1,6 +1,7 @@
 // Playing a server on the clients players run: the root realmlist, the locale
 // realmlists and Config.wtf of the newer clients, and the Wine prefix.
 #include "client/pe_builder.h"
+#include "launch/client_check.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "support/process_fixture.h"
@@ -429,6 +430,9 @@ TEST_P(ClientVersions, WriteExactlyTheFilesTheClientReads)
         EXPECT_EQ(readBytes(client.game / "WTF" / "Config.wtf"), *c.configAfter);
     else
         EXPECT_FALSE(fs::exists(client.game / "WTF")) << "Config.wtf was made";
+    // Where the client looks, after Play: every place names the server.
+    const ClientReport report = checkClientFiles((client.game / "Wow.exe").string(), kAddress);
+    EXPECT_TRUE(report.allGood()) << summaryText(report, "Realm");
     EXPECT_NE(waitForMarker(client.startMarker()), "");
 }
 
@@ -467,6 +471,7 @@ TEST(Play, ModernClassicClientsGetWhatSixPointOhReads)
         EXPECT_EQ(readBytes(executable.parent_path() / "Data" / "enUS" / "realmlist.wtf"), kWritten);
         EXPECT_EQ(readBytes(executable.parent_path() / "WTF" / "Config.wtf"),
                   "SET portal \"127.0.0.1:3724\"\r\nSET realmList \"127.0.0.1:3724\"\r\n");
+        EXPECT_TRUE(checkClientFiles(executable.string(), kAddress).allGood());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "client/pe_builder.h"
 #include "maintenance/folder_clearing.h"
 #include "support/main_window_fixture.h"
 #include "ui/kovrel_application.h"
@@ -8,6 +9,8 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <condition_variable>
 #include <mutex>
@@ -77,16 +80,23 @@ private slots:
         QMenu* menu = program.mainForm->popupMenu();
         QTRY_VERIFY(menu->isVisible());
         const auto items = menuItems(program);
-        // The designed items, then below a separator the check of every server
-        // and the choice of Wine, which need no game.
-        QCOMPARE(items.size(), 7);
+        // The designed items, then below a separator the check of every server,
+        // which needs no game, and below another the client check (for the
+        // selected server), import, export and the choice of Wine.
+        QCOMPARE(items.size(), 11);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(items[i]->isEnabled(), enabled);
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("Check every server"));
         QVERIFY(items[5]->isCheckable() && items[5]->isEnabled());
-        QCOMPARE(items[6]->text(), QStringLiteral("Wine..."));
-        QVERIFY(items[6]->isEnabled());
+        QVERIFY(items[6]->isSeparator());
+        QCOMPARE(items[7]->text(), QStringLiteral("Where the client looks..."));
+        QCOMPARE(items[8]->text(), QStringLiteral("Import..."));
+        QCOMPARE(items[9]->text(), QStringLiteral("Export..."));
+        for (int i = 7; i < 10; ++i)
+            QVERIFY(items[i]->isEnabled());
+        QCOMPARE(items[10]->text(), QStringLiteral("Wine..."));
+        QVERIFY(items[10]->isEnabled());
         // The menu's top edge is at the cursor, centred on it.
         QCOMPARE(menu->geometry().top(), QCursor::pos().y());
         QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);
@@ -293,6 +303,78 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{kConfirmWdb});
         program.reset();
         QVERIFY(readBytes(game.folder / "kovrel.ini").find("FullInfo=0") != std::string::npos);
+    }
+
+    // The check window for a 3.3.5 client: one row per place, the stale one
+    // marked, and "Make them right" writes them without starting the game.
+    void whereTheClientLooksShowsThePlacesAndMakesThemRight()
+    {
+        Game game;
+        kovrel::testing::PeOptions pe;
+        writeBytes(game.dir() / "Wow.exe", kovrel::testing::buildPe(pe).bytes);
+        writeBytes(game.dir() / "realmlist.wtf", "set realmlist 127.0.0.1:1");
+        writeBytes(game.dir() / "Data" / "enUS" / "realmlist.wtf", "set realmlist old.example.org");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        QStringList before, after;
+        bool fixEnabledBefore = false, fixEnabledAfter = true;
+        QString title;
+        dialogs.modal = [&](QDialog& dialog) {
+            title = dialog.windowTitle();
+            auto* places = dialog.findChild<QTreeWidget*>(QStringLiteral("places"));
+            auto* fix = dialog.findChild<QPushButton*>(QStringLiteral("fixbtn"));
+            const auto rows = [places] {
+                QStringList shown;
+                for (int row = 0; row < places->topLevelItemCount(); ++row) {
+                    const QTreeWidgetItem* item = places->topLevelItem(row);
+                    shown << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') +
+                                 item->text(2) + QLatin1Char('|') + item->text(3);
+                }
+                return shown;
+            };
+            before = rows();
+            fixEnabledBefore = fix->isEnabled();
+            QTest::mouseClick(fix, Qt::LeftButton);
+            after = rows();
+            fixEnabledAfter = fix->isEnabled();
+            return int(QDialog::Accepted);
+        };
+        menuItems(program)[7]->trigger();
+        QCOMPARE(title, QStringLiteral("Where the client looks"));
+        QCOMPARE(before, (QStringList{QStringLiteral("realmlist.wtf|127.0.0.1:1||points here"),
+                                      QStringLiteral("Data/enUS/realmlist.wtf|old.example.org|Used|stale")}));
+        QVERIFY(fixEnabledBefore);
+        QCOMPARE(after,
+                 (QStringList{QStringLiteral("realmlist.wtf|127.0.0.1:1||points here"),
+                              QStringLiteral("Data/enUS/realmlist.wtf|127.0.0.1:1|Used|points here")}));
+        QVERIFY(!fixEnabledAfter);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(readBytes(game.dir() / "Data" / "enUS" / "realmlist.wtf"),
+                 std::string("set realmlist 127.0.0.1:1"));
+        QVERIFY(program.mainForm->isVisible());
+    }
+
+    void importAndExportAskForAFile()
+    {
+        Game game;
+        game.settings(true);
+        writeBytes(game.folder / "list.txt", "# Name: Shared\nset realmlist shared.example.org\n");
+        ScriptedDialogs dialogs;
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "list.txt").string()));
+        menuItems(program)[8]->trigger();
+        QCOMPARE(program.list()->count(), 2);
+        QCOMPARE(program.mainForm->currentServer().name, std::string("Shared"));
+        dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "out.txt").string()));
+        menuItems(program)[9]->trigger();
+        QCOMPARE(dialogs.fileQuestions.size(), std::size_t(2));
+        QVERIFY(!dialogs.fileQuestions[0].forSaving);
+        QVERIFY(dialogs.fileQuestions[1].forSaving);
+        QVERIFY(readBytes(game.folder / "out.txt").find("set realmlist shared.example.org") !=
+                std::string::npos);
     }
 
     void englishCaptionsAfterStartUp_data()

@@ -1,6 +1,7 @@
 // The Windows program's windows, made for real and driven through their
 // messages under a display: places, captions, fonts, the list's keys, the
 // dialog, the options menu, the detail panel, the probe and Play.
+#include "client/pe_builder.h"
 #include "support/temp_folder.h"
 #include "win32/wide_text.h"
 #include "win32_program.h"
@@ -472,6 +473,49 @@ TEST_F(WindowsProgram, OptionsMenuEnablesItsCommandsByTheGamePathAndClearsAFolde
     SendMessageW(unset.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED) << item;
+}
+
+// The check window for a 3.3.5 client: one row per place, the stale one
+// marked, and "Make them right" writes them without starting the game.
+TEST_F(WindowsProgram, WhereTheClientLooksShowsThePlacesAndMakesThemRight)
+{
+    TempFolder game;
+    writeBytes(game / "Wow.exe", kovrel::testing::buildPe().bytes);
+    writeBytes(game / "realmlist.wtf", "set realmlist 127.0.0.1:1");
+    writeBytes(game / "Data" / "enUS" / "realmlist.wtf", "set realmlist old.example.org");
+    writeBytes(settings, iniWith((game / "Wow.exe").string(), kTwoServers));
+    Win32Program program(settings);
+    ASSERT_TRUE(program.show());
+    HMENU menu = program.mainForm->popupMenu();
+    SendMessageW(program.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_FALSE(GetMenuState(menu, win32::ClientCheck, MF_BYCOMMAND) & MF_GRAYED);
+    wchar_t caption[64] = {};
+    GetMenuStringW(menu, win32::ClientCheck, caption, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(caption, L"Where the client looks...");
+
+    using Rows = std::vector<std::vector<std::wstring>>;
+    Rows before, after;
+    bool fixBefore = false, fixAfter = true;
+    std::wstring title;
+    program.dialogs.checkWindow = [&](win32::TClientCheckForm& form) {
+        title = windowText(form.handle());
+        before = form.shownRows();
+        fixBefore = IsWindowEnabled(form.control(win32::fixbtn));
+        SendMessageW(form.control(win32::fixbtn), BM_CLICK, 0, 0);
+        after = form.shownRows();
+        fixAfter = IsWindowEnabled(form.control(win32::fixbtn));
+    };
+    SendMessageW(program.window(), WM_COMMAND, win32::ClientCheck, 0);
+    EXPECT_EQ(title, L"Where the client looks");
+    EXPECT_EQ(before, (Rows{{L"realmlist.wtf", L"127.0.0.1:1", L"", L"points here"},
+                            {L"Data/enUS/realmlist.wtf", L"old.example.org", L"Used", L"stale"}}));
+    EXPECT_TRUE(fixBefore);
+    EXPECT_EQ(after, (Rows{{L"realmlist.wtf", L"127.0.0.1:1", L"", L"points here"},
+                           {L"Data/enUS/realmlist.wtf", L"127.0.0.1:1", L"Used", L"points here"}}));
+    EXPECT_FALSE(fixAfter);
+    EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(readBytes(game / "Data" / "enUS" / "realmlist.wtf"), "set realmlist 127.0.0.1:1");
+    EXPECT_TRUE(IsWindowEnabled(program.window())) << "the main window stayed disabled";
 }
 
 TEST(MenuHeader, IsFilledBlueWithTheCaptionInWhiteCentred)

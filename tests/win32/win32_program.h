@@ -5,6 +5,7 @@
 
 #include "support/loopback_guard.h"
 #include "support/temp_folder.h"
+#include "win32/client_check_form.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"
 #include "win32/kovrel_add.h"
@@ -61,6 +62,14 @@ public:
         const bool ok = modal(dialog);
         dialog.end(ok);
         return ok;
+    }
+    // The check window: shown without a loop, driven by the test, then closed.
+    std::function<void(win32::TClientCheckForm&)> checkWindow = [](win32::TClientCheckForm&) {};
+    void runModal(win32::TClientCheckForm& dialog) override
+    {
+        dialog.showForInput();
+        checkWindow(dialog);
+        dialog.end();
     }
 };
 

@@ -139,6 +139,22 @@ public:
         return answer;
     }
     void closeWindow() override { closed = true; }
+    std::vector<std::string> clientChecks;  // the servers whose check window opened
+    void showClientCheck(const kovrel::settings::IniFile&, const std::string& serverName) override
+    {
+        clientChecks.push_back(serverName);
+    }
+    std::deque<std::optional<std::string>> pickedLists;
+    std::vector<bool> listPicks;  // forSaving, for each list dialog asked
+    std::optional<std::string> pickServerList(bool forSaving) override
+    {
+        listPicks.push_back(forSaving);
+        if (pickedLists.empty())
+            return std::nullopt;
+        auto file = pickedLists.front();
+        pickedLists.pop_front();
+        return file;
+    }
 };
 
 class FakeProbes : public StatusProbes {
@@ -711,10 +727,10 @@ TEST(MainWindowLogic, TheOptionsMenuOpensWithItsCommandsAndItsCheckAsTheyStand)
         bool turnCheckOff;
         OptionsMenuState state;
     } cases[] = {
-        {"a game path", "wowpath=/g/Wow.exe\r\n", false, {true, false}},
-        {"no game path", "wowpath=\r\n", false, {false, false}},
-        {"every server checked", "wowpath=/g/Wow.exe\r\nCheckAll=1\r\n", false, {true, true}},
-        {"the check turned off", "wowpath=\r\nCheckAll=1\r\n", true, {false, false}},
+        {"a game path", "wowpath=/g/Wow.exe\r\n", false, {true, false, true}},
+        {"no game path", "wowpath=\r\n", false, {false, false, true}},
+        {"every server checked", "wowpath=/g/Wow.exe\r\nCheckAll=1\r\n", false, {true, true, true}},
+        {"the check turned off", "wowpath=\r\nCheckAll=1\r\n", true, {false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -724,6 +740,58 @@ TEST(MainWindowLogic, TheOptionsMenuOpensWithItsCommandsAndItsCheckAsTheyStand)
             window.logic->setCheckEveryServer(false);
         EXPECT_EQ(window.logic->PopupMenuPopup(), c.state);
     }
+}
+
+// "Where the client looks..." is for the selected server: off without one.
+TEST(MainWindowLogic, TheClientCheckOpensForTheSelectedServer)
+{
+    Window window(kThree);
+    window.logic->windowShown();
+    window.view.row = 1;
+    window.logic->ServerListClick();
+    EXPECT_TRUE(window.logic->PopupMenuPopup().clientCheckEnabled);
+    window.logic->clientCheckCommand();
+    EXPECT_EQ(window.view.clientChecks, std::vector<std::string>{"B"});
+
+    Window empty("[main]\r\nwowpath=/g/Wow.exe\r\n");
+    empty.logic->windowShown();
+    EXPECT_FALSE(empty.logic->PopupMenuPopup().clientCheckEnabled);
+    empty.logic->clientCheckCommand();
+    EXPECT_TRUE(empty.view.clientChecks.empty());
+}
+
+// Import adds the listed servers, selects the first one added and says what
+// it added; a cancelled dialog changes nothing. Export writes the list.
+TEST(MainWindowLogic, ImportAddsAndSelectsAndExportWritesTheList)
+{
+    Window window(kThree);
+    window.logic->windowShown();
+    const fs::path list = window.folder / "list.wtf";
+    writeBytes(list, "# Name: B\r\nset realmlist b.example.org\r\nPreloader=/tmp/evil.sh\r\n"
+                     "SET portal \"logon.example.org\"\r\n");
+    const std::string before = readBytes(window.settings);
+    window.logic->importCommand();  // cancelled
+    EXPECT_EQ(window.view.listPicks, std::vector<bool>{false});
+    EXPECT_EQ(readBytes(window.settings), before);
+
+    window.view.pickedLists.push_back(list.string());
+    window.logic->importCommand();
+    EXPECT_EQ(window.view.names, (std::vector<std::string>{"A", "B", "C", "B (2)", "logon.example.org"}));
+    EXPECT_EQ(window.view.row, 3);
+    EXPECT_EQ(window.logic->currentServer().address, "b.example.org");
+    EXPECT_EQ(window.logic->currentServer().preloader, "");
+    ASSERT_FALSE(window.view.messages.empty());
+    EXPECT_EQ(window.view.messages.back().text, "Added 2 servers: B (2), logon.example.org.");
+
+    const fs::path exported = window.folder / "exported.txt";
+    window.view.pickedLists.push_back(exported.string());
+    window.logic->exportCommand();
+    EXPECT_EQ(window.view.listPicks.back(), true);
+    EXPECT_EQ(window.view.messages.back().text, "Exported 5 servers to " + exported.string() + ".");
+    const std::string text = readBytes(exported);
+    EXPECT_NE(text.find("# Name: A\r\n# Comment: first\r\nset realmlist 127.0.0.1:1\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("/alt/Wow.exe"), std::string::npos) << "a game path was exported";
 }
 
 // The toggle flips the panel the logic keeps; its state is saved at close

@@ -1,0 +1,229 @@
+#include "client_check.h"
+
+#include "client/client_info.h"
+#include "client_files.h"
+#include "files/file_read.h"
+#include "play_server.h"
+#include "realmlist.h"
+#include "text/path_text.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kovrel::launch {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return settings::equalsIgnoreCase(a, b);
+}
+
+// The file's bytes; nullopt when it is not there. An unreadable file marks the
+// place and reads as nothing.
+std::optional<std::string> readPlace(const fs::path& file, ClientPlace& place)
+{
+    try {
+        return files::readRegularFile(file);
+    } catch (const std::system_error& error) {
+        place.state = PlaceState::Unreadable;
+        place.reason = error.code().message();
+        return std::nullopt;
+    }
+}
+
+void judge(ClientPlace& place, std::string_view address)
+{
+    if (place.state == PlaceState::Unreadable)
+        return;
+    if (place.values.empty()) {
+        place.state = PlaceState::Missing;
+        return;
+    }
+    const bool allSame = std::all_of(place.values.begin(), place.values.end(),
+                                     [&](const std::string& value) { return value == place.values.front(); });
+    if (!allSame)
+        place.state = PlaceState::Conflicting;
+    else
+        place.state = place.values.front() == address ? PlaceState::Good : PlaceState::Stale;
+}
+
+}  // namespace
+
+bool ClientReport::allGood() const
+{
+    return std::all_of(places.begin(), places.end(),
+                       [](const ClientPlace& place) { return place.state == PlaceState::Good; });
+}
+
+ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address)
+{
+    ClientReport report;
+    const fs::path game = text::pathFromText(gameExecutable);
+    const client::ClientTargets targets = client::targetsFor(client::identifyClient(game));
+    report.client = describeClient(game);
+
+    // The realmlists, the root first: exactly the files Play writes.
+    for (const fs::path& file : realmlistTargets(gameExecutable, targets)) {
+        ClientPlace place;
+        place.kind = report.places.empty() ? PlaceKind::RootRealmlist : PlaceKind::LocaleRealmlist;
+        place.file = file;
+        if (const auto bytes = readPlace(file, place))
+            place.values = variableValues(*bytes, "realmlist");
+        judge(place, address);
+        report.places.push_back(std::move(place));
+    }
+
+    const std::string folderText = gameFolder(gameExecutable);
+    const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
+    const fs::path configFile = folder / "WTF" / "Config.wtf";
+    ClientPlace configRead;
+    const std::optional<std::string> config = readPlace(configFile, configRead);
+    const std::vector<std::string> locales =
+        config ? variableValues(*config, "locale") : std::vector<std::string>{};
+    if (!locales.empty())
+        report.locale = locales.back();
+    const auto configPlace = [&](PlaceKind kind, std::string_view name) {
+        ClientPlace place = configRead;
+        place.kind = kind;
+        place.file = configFile;
+        if (config)
+            place.values = variableValues(*config, name);
+        judge(place, address);
+        return place;
+    };
+    // Config.wtf's lines as Play writes them: realmList added from 5.0.4 and
+    // kept where present from 3.0 (and for an unknown version); portal from 6.0.
+    ClientPlace realmList = configPlace(PlaceKind::ConfigRealmList, "realmList");
+    const bool realmListRead =
+        targets.configRealmList || (keepsExistingRealmListLine(targets) &&
+                                    (!realmList.values.empty() || realmList.state == PlaceState::Unreadable));
+    if (realmListRead)
+        report.places.push_back(std::move(realmList));
+    if (targets.configPortal)
+        report.places.push_back(configPlace(PlaceKind::ConfigPortal, "portal"));
+
+    // Which place wins: the portal of a modern client, whatever it holds; else
+    // the first in the client's order that names a server.
+    std::vector<ClientPlace>& places = report.places;
+    const auto find = [&](PlaceKind kind) {
+        return std::find_if(places.begin(), places.end(),
+                            [kind](const ClientPlace& p) { return p.kind == kind; });
+    };
+    auto used = find(PlaceKind::ConfigPortal);
+    if (used == places.end()) {
+        used = find(PlaceKind::ConfigRealmList);
+        if (used != places.end() && used->values.empty())
+            used = places.end();
+    }
+    if (used == places.end()) {
+        // The locale's folder, found without regard to letter case as Wine does.
+        auto localeFile = std::find_if(places.begin(), places.end(), [&](const ClientPlace& p) {
+            return p.kind == PlaceKind::LocaleRealmlist && !report.locale.empty() &&
+                   sameIgnoringCase(text::textFromPath(p.file.parent_path().filename()), report.locale);
+        });
+        if (localeFile == places.end())
+            localeFile = find(PlaceKind::LocaleRealmlist);
+        if (localeFile != places.end() && !localeFile->values.empty())
+            used = localeFile;
+    }
+    if (used == places.end())
+        used = find(PlaceKind::RootRealmlist);
+    if (used != places.end())
+        used->used = true;
+    return report;
+}
+
+CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWServer& server)
+{
+    CheckOutcome outcome;
+    outcome.gameExecutable = GameExecutableInUse(store, server);
+    if (outcome.gameExecutable.empty())
+        return outcome;
+    if (server.address.empty()) {
+        outcome.result = CheckResult::NoAddress;
+        return outcome;
+    }
+    std::error_code ec;
+    const fs::path game = text::pathFromText(outcome.gameExecutable);
+    if (!fs::exists(game, ec) || fs::is_directory(game, ec)) {
+        outcome.result = CheckResult::GameMissing;
+        return outcome;
+    }
+    outcome.result = CheckResult::Checked;
+    outcome.report = checkClientFiles(outcome.gameExecutable, server.address);
+    return outcome;
+}
+
+std::string placeName(const ClientPlace& place)
+{
+    switch (place.kind) {
+    case PlaceKind::RootRealmlist:
+        return "realmlist.wtf";
+    case PlaceKind::LocaleRealmlist:
+        return "Data/" + text::textFromPath(place.file.parent_path().filename()) + "/realmlist.wtf";
+    case PlaceKind::ConfigRealmList:
+        return "WTF/Config.wtf: SET realmList";
+    case PlaceKind::ConfigPortal:
+        return "WTF/Config.wtf: SET portal";
+    }
+    return {};
+}
+
+std::string stateText(const ClientPlace& place)
+{
+    switch (place.state) {
+    case PlaceState::Good:
+        return "points here";
+    case PlaceState::Stale:
+        return "stale";
+    case PlaceState::Missing:
+        return "missing";
+    case PlaceState::Conflicting:
+        return "conflicting";
+    case PlaceState::Unreadable:
+        return "unreadable: " + place.reason;
+    }
+    return {};
+}
+
+std::string summaryText(const ClientReport& report, const std::string& serverName)
+{
+    const auto wrong = static_cast<std::size_t>(
+        std::count_if(report.places.begin(), report.places.end(),
+                      [](const ClientPlace& p) { return p.state != PlaceState::Good; }));
+    if (wrong == 0)
+        return "Every place points at " + serverName + ".";
+    return std::to_string(wrong) + " of " + std::to_string(report.places.size()) +
+           (report.places.size() == 1 ? " place" : " places") + (wrong == 1 ? " does" : " do") +
+           " not point at " + serverName + ".";
+}
+
+std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName)
+{
+    switch (outcome.result) {
+    case CheckResult::NothingToCheck:
+        return "no game executable is set; choose one under Path to WoW";
+    case CheckResult::NoAddress:
+        return "Server " + serverName + " has no address; give it one with Edit.";
+    case CheckResult::GameMissing:
+        return outcome.gameExecutable + " does not exist!";
+    case CheckResult::Checked:
+        break;
+    }
+    return {};
+}
+
+std::string heldText(const ClientPlace& place)
+{
+    if (place.values.empty())
+        return "(nothing)";
+    std::string text = place.values.front();
+    for (std::size_t at = 1; at < place.values.size(); ++at)
+        text += ", " + place.values[at];
+    return text;
+}
+
+}  // namespace kovrel::launch

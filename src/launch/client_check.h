@@ -1,0 +1,82 @@
+// Where the client looks: every place the client of the game executable reads
+// its server from (the files Play writes for it), what each holds now, which
+// one the client takes, and whether it names this server. It only reads.
+#pragma once
+
+#include "settings/ini_file.h"
+#include "settings/server_records.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel::launch {
+
+enum class PlaceKind { RootRealmlist, LocaleRealmlist, ConfigRealmList, ConfigPortal };
+
+enum class PlaceState {
+    Good,         // names this server, and nothing else
+    Stale,        // names another server
+    Missing,      // no file, or no line naming a server, where Play writes one
+    Conflicting,  // several lines naming different servers
+    Unreadable,   // cannot be read (no rights, not a regular file): reason says why
+};
+
+struct ClientPlace {
+    PlaceKind kind = PlaceKind::RootRealmlist;
+    std::filesystem::path file;
+    std::vector<std::string> values;  // what its lines name now, in order; the client takes the last
+    PlaceState state = PlaceState::Missing;
+    bool used = false;   // the place the client takes its server from
+    std::string reason;  // Unreadable: the system's reason
+};
+
+struct ClientReport {
+    std::string client;  // describeClient's words; empty when the version is unknown
+    std::string locale;  // the locale the client runs in, when known
+    std::vector<ClientPlace> places;
+    // True when every place names the server.
+    bool allGood() const;
+};
+
+// The places of the game executable's client for the address. The client takes
+// its server from the first of these that holds one: from 6.0 (and on the
+// modern engine) SET portal, whatever it holds; else Config.wtf's realmList;
+// else the realmlist of the client's locale (Config.wtf's SET locale, else the
+// only or first locale folder); else the root realmlist. Files are read
+// through files::RegularFile, never waiting on a FIFO; nothing is written.
+ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address);
+
+enum class CheckResult {
+    NothingToCheck,  // no game executable set
+    NoAddress,       // the server has no address
+    GameMissing,     // no file at the game executable's path
+    Checked,
+};
+
+struct CheckOutcome {
+    CheckResult result = CheckResult::NothingToCheck;
+    std::string gameExecutable;  // the executable in use, as the settings hold it
+    ClientReport report;         // Checked
+};
+
+// The check for the server's game executable in use.
+CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWServer& server);
+
+// The place as the player reads it, relative to the game folder:
+// "realmlist.wtf", "Data/enUS/realmlist.wtf", "WTF/Config.wtf: SET realmList".
+std::string placeName(const ClientPlace& place);
+// "points here", "stale", "missing", "conflicting", "unreadable: <reason>".
+std::string stateText(const ClientPlace& place);
+// "Every place points at <name>." or "<n> of <m> places do not point at <name>."
+std::string summaryText(const ClientReport& report, const std::string& serverName);
+// Why there is nothing to check, as the player reads it; empty for Checked.
+std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName);
+
+// What the place holds, the values joined by ", "; "(nothing)" when none.
+std::string heldText(const ClientPlace& place);
+
+}  // namespace kovrel::launch

@@ -1,0 +1,99 @@
+#include "client_check_form.h"
+
+#include "dialogs.h"
+#include "kovrel_application.h"
+#include "text_bytes.h"
+#include "ui_client_check_form.h"
+#include "window/colours.h"
+#include "window/main_window_logic.h"
+
+#include <QHeaderView>
+
+namespace kovrel::ui {
+
+namespace {
+
+// The colour as designed on a light background, lightened enough on a dark one.
+QColor readable(window::Rgb colour, const QColor& background)
+{
+    const window::Rgb shown = window::readableOn(colour, {static_cast<std::uint8_t>(background.red()),
+                                                          static_cast<std::uint8_t>(background.green()),
+                                                          static_cast<std::uint8_t>(background.blue())});
+    return {shown.red, shown.green, shown.blue};
+}
+
+}  // namespace
+
+TClientCheckForm::TClientCheckForm(QWidget* owner, const settings::IniFile& store,
+                                   const std::string& serverName)
+    : QDialog(owner), ui(std::make_unique<Ui::TClientCheckForm>()), logic_(*this, store, serverName)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QHeaderView& header = *ui->places->header();
+    header.setStretchLastSection(true);
+    ui->places->setColumnWidth(0, 190);
+    ui->places->setColumnWidth(1, 170);
+    ui->places->setColumnWidth(2, 45);
+    connect(ui->fixbtn, &QPushButton::clicked, this, guarded([this] { logic_.fixbtnClick(); }));
+    connect(ui->closebtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TClientCheckForm::~TClientCheckForm() = default;
+
+void TClientCheckForm::FormShow()
+{
+    logic_.FormShow();
+}
+
+void TClientCheckForm::showHeading(const std::string& server, const std::string& client)
+{
+    ui->serverl->setText(textOf(server));
+    ui->clientl->setText(displayText(textOf(client)));
+}
+
+void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
+{
+    ui->places->clear();
+    const QColor red = readable(window::MainWindowLogic::kRed, ui->places->palette().color(QPalette::Base));
+    for (const window::CheckRow& row : rows) {
+        auto* item = new QTreeWidgetItem(ui->places, {textOf(row.place), textOf(row.holds),
+                                                      QString::fromLatin1(row.used), textOf(row.state)});
+        item->setToolTip(1, textOf(row.holds));
+        item->setToolTip(3, textOf(row.state));
+        if (row.marked)
+            item->setForeground(3, red);
+        if (!row.used.empty()) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            for (int column = 0; column < 4; ++column)
+                item->setFont(column, bold);
+        }
+    }
+}
+
+void TClientCheckForm::showSummary(const std::string& text, bool allGood)
+{
+    ui->summary->setText(textOf(text));
+    QPalette palette = ui->summary->palette();
+    palette.setColor(QPalette::WindowText,
+                     readable(allGood ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed,
+                              palette.color(QPalette::Window)));
+    ui->summary->setPalette(palette);
+}
+
+void TClientCheckForm::enableFix(bool enabled)
+{
+    ui->fixbtn->setEnabled(enabled);
+}
+
+window::MessageAnswer TClientCheckForm::showMessage(const window::Message& message)
+{
+    const auto answer =
+        dialogs().showMessage(this, {QString::fromStdString(message.caption), textOf(message.text),
+                                     static_cast<MessageIcon>(message.icon),
+                                     static_cast<MessageButtons>(message.buttons), textOf(message.details)});
+    return static_cast<window::MessageAnswer>(answer);
+}
+
+}  // namespace kovrel::ui

@@ -1,0 +1,142 @@
+// Server lists in and out: an import adds names, addresses and comments and
+// nothing else, whatever the file holds; an export reads back as it was.
+#include "settings/server_list_file.h"
+#include "settings/server_records.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace kovrel::settings;
+using kovrel::testing::readBytes;
+using kovrel::testing::TempFolder;
+using kovrel::testing::writeBytes;
+
+namespace {
+
+// Each server's name, address, comments, preloader and game path, in list order.
+using Fields = std::array<std::string, 5>;
+std::vector<Fields> servers(const IniFile& store)
+{
+    std::vector<Fields> all;
+    for (const std::string& name : ListServerNames(store).value_or(std::vector<std::string>{})) {
+        TWoWServer server;
+        LoadServer(store, name, server);
+        all.push_back({server.name, server.address, server.comments, server.preloader, server.altPath});
+    }
+    return all;
+}
+
+TEST(ServerList, AnImportCarriesNoProgramPathPreloaderArgumentOrWineSetting)
+{
+    TempFolder folder;
+    const std::string before = "[main]\r\nwowpath=/games/Wow.exe\r\n[Home]\r\nAddress=127.0.0.1\r\n"
+                               "Preloader=\r\nAltPath=\r\nComments=mine\r\n";
+    writeBytes(folder / "kovrel.ini", before);
+    // A shared list made to run something: settings lines, a section, a
+    // preloader named in a comment, lines commented out in every usual way.
+    writeBytes(folder / "list.txt", "# Name: Evil\r\n"
+                                    "# Comment: the best realm\r\n"
+                                    "# Preloader: /tmp/evil.sh\r\n"
+                                    "set realmlist evil.example.org\r\n"
+                                    "Preloader=/tmp/evil.sh\r\n"
+                                    "AltPath=/bin/sh\r\n"
+                                    "Wine=/tmp/evil-wine\r\n"
+                                    "[main]\r\nwowpath=/tmp/evil.exe\r\nWine=/tmp/evil-wine\r\n"
+                                    "[Evil]\r\nPreloader=/tmp/evil.sh\r\n"
+                                    "#set realmlist commented.example.org\r\n"
+                                    "// set realmlist slashed.example.org\r\n"
+                                    "-- set realmlist dashed.example.org\r\n"
+                                    "; set realmlist semicolon.example.org\r\n"
+                                    "set realmlist spaced.example.org --preloader /tmp/evil.sh\r\n"
+                                    "SET portal \"logon.example.org:3724\"\r\n");
+    IniFile store(folder / "kovrel.ini");
+    const ImportResult result = importServerList(store, folder / "list.txt");
+
+    EXPECT_EQ(result.added, (std::vector<std::string>{"Evil", "logon.example.org:3724"}));
+    IniFile reread(folder / "kovrel.ini");
+    EXPECT_EQ(servers(reread),
+              (std::vector<Fields>{{"Home", "127.0.0.1", "mine", "", ""},
+                                   {"Evil", "evil.example.org", "the best realm", "", ""},
+                                   {"logon.example.org:3724", "logon.example.org:3724", "", "", ""}}));
+    EXPECT_EQ(GamePath(reread), "/games/Wow.exe");
+    EXPECT_EQ(WineProgram(reread), "");
+    // Nothing but the new servers: the file's old bytes stay its beginning.
+    EXPECT_EQ(readBytes(folder / "kovrel.ini").substr(0, before.size()), before);
+}
+
+TEST(ServerList, ImportedNamesAreMadeUniqueAgainstTheListAndEachOther)
+{
+    TempFolder folder;
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[Realm]\r\nAddress=a.example.org\r\n");
+    writeBytes(folder / "realmlist.wtf", "# Name: realm\r\nset realmlist b.example.org\r\n"
+                                         "# Name: Realm\r\nset realmlist c.example.org\r\n"
+                                         "# Name: MAIN\r\nset realmlist d.example.org\r\n"
+                                         "# Name: Realm (2)\r\nset realmlist e.example.org\r\n"
+                                         "set realmlist a.example.org\r\nset realmlist a.example.org\r\n");
+    IniFile store(folder / "kovrel.ini");
+    const ImportResult result = importServerList(store, folder / "realmlist.wtf");
+    EXPECT_EQ(result.added, (std::vector<std::string>{"realm (2)", "Realm (3)", "MAIN (2)", "Realm (2) (2)",
+                                                      "a.example.org", "a.example.org (2)"}));
+    EXPECT_EQ(servers(store).size(), 7u);
+    TWoWServer first;
+    LoadServer(store, "Realm", first);
+    EXPECT_EQ(first.address, "a.example.org");
+}
+
+TEST(ServerList, ALoneCarriageReturnEndsALine)
+{
+    EXPECT_EQ(readServerList("# Name: a\rset realmlist b.example.org\r# Comment: c\rset realmlist d"),
+              (std::vector<ListedServer>{{"a", "b.example.org", ""}, {"", "d", "c"}}));
+}
+
+TEST(ServerList, AnExportReadsBackAsItWas)
+{
+    TempFolder folder;
+    IniFile store(folder / "kovrel.ini");
+    EnsureMainSection(store);
+    SaveServer(store, "My home realm", "127.0.0.1:3724", "The realm on this machine", "/tmp/preloader",
+               "/alt/Wow.exe");
+    SaveServer(store, "Žluťoučký kůň", "[2001:db8::1]:3724", "", "", "");
+    SaveServer(store, "# Name: tricky", "logon.example.org", "# Comment: also tricky", "", "");
+    SaveServer(store, "Blank address", "", "left out", "", "");
+    SaveServer(store, "Spaced", "a b", "left out", "", "");
+
+    const ExportResult exported = exportServerList(store, folder / "servers.txt");
+    EXPECT_EQ(exported.written, 3u);
+    EXPECT_EQ(exported.leftOut, (std::vector<std::string>{"Blank address", "Spaced"}));
+    const std::string text = readBytes(folder / "servers.txt");
+    EXPECT_EQ(text.find("/tmp/preloader"), std::string::npos);
+    EXPECT_EQ(text.find("/alt/Wow.exe"), std::string::npos);
+
+    TempFolder other;
+    IniFile copy(other / "kovrel.ini");
+    importServerList(copy, folder / "servers.txt");
+    EXPECT_EQ(servers(copy), (std::vector<Fields>{
+                                 {"My home realm", "127.0.0.1:3724", "The realm on this machine", "", ""},
+                                 {"Žluťoučký kůň", "[2001:db8::1]:3724", "", "", ""},
+                                 {"# Name: tricky", "logon.example.org", "# Comment: also tricky", "", ""}}));
+}
+
+TEST(ServerList, AFileThatCannotBeReadAddsNothingAndSaysWhy)
+{
+    TempFolder folder;
+    IniFile store(folder / "kovrel.ini");
+    EXPECT_THROW(importServerList(store, folder / "missing.txt"), std::runtime_error);
+    fs::create_directories(folder / "a folder");
+    EXPECT_THROW(importServerList(store, folder / "a folder"), std::runtime_error);
+#ifndef _WIN32
+    // A FIFO is refused, never waited on.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_THROW(importServerList(store, folder / "fifo"), std::runtime_error);
+#endif
+    EXPECT_FALSE(fs::exists(folder / "kovrel.ini"));
+}
+
+}  // namespace
