@@ -94,11 +94,12 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
         connect(shown, &QTimer::timeout, this, guarded([this, timer] { logic_->timerElapsed(timer); }));
     }
     PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
-                                *ui->checkEveryServer,
+                                *ui->checkEveryServer, *ui->restoreWtf,
                                 {[this] { return logic_->PopupMenuPopup(); },
                                  [this](window::ClearCommand command) { logic_->clearCommand(command); },
                                  [this](bool on) { logic_->setCheckEveryServer(on); },
-                                 [this] { return logic_->checkEveryServer(); }});
+                                 [this] { return logic_->checkEveryServer(); },
+                                 [this] { logic_->restoreWtf(); }});
 
     connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));
@@ -344,6 +345,18 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
                                                          const settings::TWoWServer& initial)
 {
     return addForm_().ask(mode, initial);
+}
+
+std::optional<std::size_t> TMainForm::askChoice(const window::ListQuestion& question)
+{
+    QStringList rows;
+    for (const std::string& row : question.rows)
+        rows << textOf(row);
+    const auto chosen =
+        dialogs().askChoice(this, QString::fromStdString(question.caption), textOf(question.text), rows);
+    if (!chosen || *chosen < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(*chosen);
 }
 
 void TMainForm::closeWindow()

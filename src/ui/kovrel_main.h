@@ -88,6 +88,7 @@ private:
     std::optional<std::string> pickExecutable() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
+    std::optional<std::size_t> askChoice(const window::ListQuestion& question) override;
     void closeWindow() override;
 
     std::unique_ptr<Ui::TMainForm> ui;

@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::wstring> pickFile(HWND owner, const FileQuestion& question) = 0;
     // Runs the server dialog modally; true for OK.
     virtual bool runModal(TAddForm& dialog) = 0;
+    // One row of a list chosen; nullopt when cancelled.
+    virtual std::optional<std::size_t> askChoice(HWND owner, const window::ListQuestion& question) = 0;
 };
 
 Dialogs& dialogs();

@@ -404,6 +404,9 @@ void TMainForm::command(int id, int notification)
     case CheckEveryServer:
         guard([&] { logic_->setCheckEveryServer(!logic_->checkEveryServer()); });
         return;
+    case RestoreWtf:
+        guard([&] { logic_->restoreWtf(); });
+        return;
     default:
         return;
     }
@@ -578,6 +581,11 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
                                                          const settings::TWoWServer& initial)
 {
     return addForm_().ask(window_, mode, initial);
+}
+
+std::optional<std::size_t> TMainForm::askChoice(const window::ListQuestion& question)
+{
+    return dialogs().askChoice(window_, question);
 }
 
 void TMainForm::closeWindow()

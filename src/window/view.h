@@ -46,6 +46,13 @@ struct Details {
 
 enum class DialogMode { Add, Edit };
 
+// A choice of one row from a list (the WTF snapshots to put back).
+struct ListQuestion {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> rows;
+};
+
 // A listed server's mark while every server is checked.
 enum class ServerState : std::uint8_t { Unchecked, Online, Offline };
 struct ServerMark {
@@ -100,6 +107,8 @@ public:
     // The server dialog as a question: the fields, or nullopt when cancelled.
     virtual std::optional<settings::TWoWServer> askServer(DialogMode mode,
                                                           const settings::TWoWServer& initial) = 0;
+    // The list as a question: the row chosen, or nullopt when cancelled.
+    virtual std::optional<std::size_t> askChoice(const ListQuestion& question) = 0;
     virtual void closeWindow() = 0;
 };
 

@@ -109,6 +109,17 @@ public:
         dialogAnswers.pop_front();
         return answer;
     }
+    std::vector<ListQuestion> choicesAsked;
+    std::deque<std::optional<std::size_t>> choices;  // nullopt or none left: cancelled
+    std::optional<std::size_t> askChoice(const ListQuestion& question) override
+    {
+        choicesAsked.push_back(question);
+        if (choices.empty())
+            return std::nullopt;
+        const auto choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
     void closeWindow() override { closed = true; }
 };
 
