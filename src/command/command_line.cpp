@@ -3,6 +3,9 @@
 #include "kovrel/version.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
+#include "launch/realmlist.h"
+#include "launch/running_client.h"
+#include "maintenance/wtf_snapshots.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "settings/settings_location.h"
@@ -15,6 +18,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+namespace fs = std::filesystem;
 
 namespace kovrel::command {
 
@@ -35,13 +40,16 @@ struct Option {
 };
 
 // In the order the help lists them.
-enum OptionId : std::size_t { Help, Version, List, Play, Settings, OptionCount };
+enum OptionId : std::size_t { Help, Version, List, Play, RestoreWtf, Settings, OptionCount };
 constexpr std::array<Option, OptionCount> kOptions{{
     {"h", "help", "", "Shows this help and exits."},
     {"", "version", "", "Shows the version and exits."},
     {"", "list", "", "Lists the servers' names, one a line."},
     {"", "play", "name",
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
+    {"", "restore-wtf", "",
+     "Lists the kept copies of the game's WTF folder, newest first; followed by a number from that list "
+     "(or a copy's name), puts that copy back, keeping what the folder holds now as a copy first."},
     {"", "settings", "file", "Uses this settings file instead of the usual one."},
 }};
 // "-abc" is read as "-a -b -c"; a short option with a value would also need
@@ -279,6 +287,66 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
     return 1;
 }
 
+// The game folder of the "wowpath" setting: its WTF snapshots listed, or one put back.
+int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& chosen, std::string& out,
+               std::string& err)
+{
+    const std::string game = settings::GamePath(store);
+    if (game.empty()) {
+        err += "kovrel: no game executable is set; choose one under Path to WoW\n";
+        return 1;
+    }
+    const std::string gameFolder = launch::gameFolder(game);
+    const fs::path place = maintenance::snapshotsFolderFor(settings::dataFolderFor(store.path()),
+                                                           text::pathFromText(gameFolder.empty() ? "." : gameFolder));
+    const std::vector<maintenance::Snapshot> kept = maintenance::listSnapshots(place);
+    if (chosen.empty()) {
+        if (kept.empty())
+            err += "kovrel: no copy of the WTF folder of " + gameFolder + " has been kept yet\n";
+        for (std::size_t at = 0; at < kept.size(); ++at)
+            out += std::to_string(at + 1) + "  " + kept[at].name + "  " + maintenance::describeSnapshot(kept[at]) +
+                   "\n";
+        return 0;
+    }
+    const std::string& wanted = chosen.front();
+    std::optional<std::size_t> index;
+    for (std::size_t at = 0; at < kept.size(); ++at)
+        if (wanted == kept[at].name || wanted == std::to_string(at + 1))
+            index = at;
+    if (!index) {
+        err += "kovrel: no kept copy \"" + wanted + "\" of the WTF folder of " + gameFolder +
+               "; kovrel --restore-wtf lists them\n";
+        return 2;
+    }
+    if (launch::clientRunning(text::pathFromText(game))) {
+        err += "kovrel: " + game + " is running. Close it before the WTF folder is restored.\n";
+        return 1;
+    }
+    const fs::path folder = text::pathFromText(gameFolder + "WTF");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        fs::create_directory(folder, ec);
+    const maintenance::RestoreResult result = maintenance::restoreSnapshot(kept[*index], folder, place, {});
+    const std::string before = result.before.snapshot.folder.empty()
+                                   ? std::string()
+                                   : "What it held before is kept in " +
+                                         text::textFromPath(result.before.snapshot.folder) + ".\n";
+    const auto firstFailure = [](const maintenance::ClearResult& failed) {
+        return text::textFromPath(failed.firstFailure) + ": " + failed.firstReason + " (" +
+               std::to_string(failed.failures) + (failed.failures == 1 ? " entry" : " entries") + ")\n";
+    };
+    if (!result.before.taken) {
+        err += "kovrel: the WTF folder could not be copied, so nothing was changed: " + result.before.error + "\n";
+        return 1;
+    }
+    if (!result.done) {
+        err += "kovrel: not everything could be put back.\n" + firstFailure(result.restored) + before;
+        return 1;
+    }
+    out += text::textFromPath(folder) + " was restored from " + kept[*index].name + ".\n" + before;
+    return 0;
+}
+
 void print(std::FILE* to, const std::string& text)
 {
     if (text.empty())
@@ -303,10 +371,12 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     };
     if (const std::string error = parsed.error(); !error.empty())
         return usageError(error);
-    if (!parsed.positional().empty())
-        return usageError("unexpected argument: " + parsed.positional().front());
-    if (parsed.isSet(List) && parsed.isSet(Play))
-        return usageError("--list and --play cannot be used together");
+    // Only --restore-wtf takes a word after it: the copy to put back.
+    const std::size_t wordsAllowed = parsed.isSet(RestoreWtf) ? 1 : 0;
+    if (parsed.positional().size() > wordsAllowed)
+        return usageError("unexpected argument: " + parsed.positional()[wordsAllowed]);
+    if ((parsed.isSet(List) ? 1 : 0) + (parsed.isSet(Play) ? 1 : 0) + (parsed.isSet(RestoreWtf) ? 1 : 0) > 1)
+        return usageError("--list, --play and --restore-wtf cannot be used together");
 
     invocation.status = 0;
     if (parsed.isSet(Help)) {
@@ -319,7 +389,7 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     }
     invocation.settings =
         parsed.isSet(Settings) ? text::pathFromText(parsed.value(Settings)) : settings::defaultSettingsFile();
-    if (parsed.isSet(List) || parsed.isSet(Play)) {
+    if (parsed.isSet(List) || parsed.isSet(Play) || parsed.isSet(RestoreWtf)) {
         const auto opened = settings::openSettings(invocation.settings);
         const settings::IniFile& store = *opened;
         if (!readable(store, result.err)) {
@@ -329,6 +399,8 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         if (parsed.isSet(List)) {
             for (const std::string& name : serverNames(store))
                 result.out += name + "\n";
+        } else if (parsed.isSet(RestoreWtf)) {
+            invocation.status = restoreWtf(store, parsed.positional(), result.out, result.err);
         } else {
             invocation.status = play(store, parsed.value(Play), result.err);
         }

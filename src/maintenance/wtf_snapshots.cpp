@@ -171,10 +171,18 @@ char kindLetter(EntryKind kind)
     }
 }
 
-bool writeRecord(const fs::path& file, const Walk& walk, std::time_t taken, std::string& error)
+using Taken = std::chrono::system_clock::time_point;
+
+long long nanosecondsOf(Taken taken)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+}
+
+// The time to the nanosecond orders the snapshots, whatever their names.
+bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::string& error)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kRecordHeader << "\ntime " << static_cast<long long>(taken) << "\nfiles " << walk.files
+    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nfiles " << walk.files
         << "\nbytes " << walk.bytes << "\n";
     for (const RecordEntry& entry : walk.entries) {
         out << kindLetter(entry.kind) << ' ' << entry.path;
@@ -195,7 +203,7 @@ bool writeRecord(const fs::path& file, const Walk& walk, std::time_t taken, std:
 
 struct ReadRecord {
     bool complete = false;
-    std::time_t taken = 0;
+    Taken taken{};
     std::uintmax_t bytes = 0;
     std::size_t files = 0;
     std::vector<RecordEntry> entries;
@@ -217,9 +225,9 @@ ReadRecord readRecord(const fs::path& file, bool withEntries)
             break;
         }
         if (word == "time") {
-            long long seconds = 0;
-            words >> seconds;
-            record.taken = static_cast<std::time_t>(seconds);
+            long long nanoseconds = 0;
+            words >> nanoseconds;
+            record.taken = Taken(std::chrono::duration_cast<Taken::duration>(std::chrono::nanoseconds(nanoseconds)));
         } else if (word == "files") {
             words >> record.files;
         } else if (word == "bytes") {
@@ -293,8 +301,8 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
         result.error = text::textFromPath(snapshotsFolder) + ": " + ec.message();
         return result;
     }
-    const std::time_t now = std::time(nullptr);
-    std::string name = localTimeName(now, true);
+    const Taken now = std::chrono::system_clock::now();
+    std::string name = localTimeName(std::chrono::system_clock::to_time_t(now), true);
     fs::path unfinished;
     std::string error;
     for (int attempt = 1;; ++attempt) {
@@ -339,7 +347,7 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
         return fail(text::textFromPath(finished) + ": " + ec.message());
     detail::syncTree(snapshotsFolder, error);
     result.taken = true;
-    result.snapshot = {finished, name, std::chrono::system_clock::from_time_t(now), copied.bytes, copied.files};
+    result.snapshot = {finished, name, now, copied.bytes, copied.files};
     prune(snapshotsFolder, keep.empty() ? finished : keep);
     return result;
 }
@@ -349,10 +357,11 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
 fs::path snapshotsFolderFor(const fs::path& dataFolder, const fs::path& gameFolder)
 {
     std::error_code ec;
-    const fs::path full = fs::absolute(gameFolder, ec).lexically_normal();
+    fs::path full = fs::absolute(gameFolder, ec).lexically_normal();
+    if (!full.has_filename())  // the game folder as it is written, with its final separator
+        full = full.parent_path();
     const std::u8string utf8 = full.generic_u8string();
-    fs::path name = full.has_filename() ? full.filename() : full.parent_path().filename();
-    std::string shown = text::textFromPath(name);
+    std::string shown = text::textFromPath(full.filename());
     // Only plain characters in the folder's name; the hash tells folders apart.
     for (char& c : shown)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.'))
@@ -375,8 +384,7 @@ std::vector<Snapshot> listSnapshots(const fs::path& snapshotsFolder)
         const ReadRecord record = readRecord(folder / kRecordName, false);
         if (!record.complete)
             continue;
-        found.push_back({folder, name, std::chrono::system_clock::from_time_t(record.taken), record.bytes,
-                         record.files});
+        found.push_back({folder, name, record.taken, record.bytes, record.files});
     }
     std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) {
         return std::tie(a.taken, a.name) > std::tie(b.taken, b.name);
@@ -431,8 +439,10 @@ RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& folder, co
         result.before = snapshotOf(folder, snapshotsFolder, progress, chosen.folder);
     if (!result.before.taken)
         return result;
+    // What the clearing keeps (a hidden folder, a write-protected file) was
+    // never in a snapshot, or is left as it is: the copy goes on around it.
     result.cleared = clearFolderContents(folder, progress);
-    if (result.cleared.failed || result.cleared.cancelled)
+    if (result.cleared.cancelled)
         return result;
     const fs::path contents = chosen.folder / kContentsName;
     const Walk copied = walkTree(contents, &folder, true, progress, &result.restored);

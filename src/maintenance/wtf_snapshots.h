@@ -73,7 +73,8 @@ struct RestoreResult {
 
 // Puts a snapshot back: what the folder holds now is kept as a snapshot of its
 // own first (nothing is touched when that fails), then the folder is cleared
-// and the chosen snapshot's contents are copied in. The chosen snapshot stays.
+// and the chosen snapshot's contents are copied in, around what the clearing
+// keeps (a hidden folder, a write-protected file). The chosen snapshot stays.
 RestoreResult restoreSnapshot(const Snapshot& chosen, const std::filesystem::path& folder,
                               const std::filesystem::path& snapshotsFolder, const Progress& progress);
 

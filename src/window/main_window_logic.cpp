@@ -589,15 +589,12 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
         if (!restored.before.taken)
             view_.showMessage({"Error", "The WTF folder could not be copied, so nothing was changed.",
                                MessageIcon::Error, MessageButtons::Ok, restored.before.error});
-        else if (restored.cleared.failed)
-            view_.showMessage({"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
-                               failureDetails(restored.cleared) + "\r" + kept});
         else if (!restored.done)
             view_.showMessage({"Error", "Not everything could be put back.", MessageIcon::Error,
                                MessageButtons::Ok, failureDetails(restored.restored) + "\r" + kept});
         else
-            view_.showMessage(
-                {"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok, kept});
+            view_.showMessage({"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok,
+                               restored.cleared.failed ? failureDetails(restored.cleared) + "\r" + kept : kept});
         return;
     }
     if (work.command == ClearCommand::Screenshots && !work.deletedForGood) {
