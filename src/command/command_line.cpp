@@ -48,8 +48,8 @@ constexpr std::array<Option, OptionCount> kOptions{{
     {"", "play", "name",
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
     {"", "restore-wtf", "",
-     "Lists the kept copies of the game's WTF folder, newest first; followed by a number from that list "
-     "(or a copy's name), puts that copy back, keeping what the folder holds now as a copy first."},
+     "Lists the copies kept of the game's WTF folder, newest first; with a number from that list (or a "
+     "copy's name) after it, puts that copy back."},
     {"", "settings", "file", "Uses this settings file instead of the usual one."},
 }};
 // "-abc" is read as "-a -b -c"; a short option with a value would also need
@@ -297,15 +297,15 @@ int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& c
         return 1;
     }
     const std::string gameFolder = launch::gameFolder(game);
-    const fs::path place = maintenance::snapshotsFolderFor(settings::dataFolderFor(store.path()),
-                                                           text::pathFromText(gameFolder.empty() ? "." : gameFolder));
+    const fs::path place = maintenance::snapshotsFolderFor(
+        settings::dataFolderFor(store.path()), text::pathFromText(gameFolder.empty() ? "." : gameFolder));
     const std::vector<maintenance::Snapshot> kept = maintenance::listSnapshots(place);
     if (chosen.empty()) {
         if (kept.empty())
             err += "kovrel: no copy of the WTF folder of " + gameFolder + " has been kept yet\n";
         for (std::size_t at = 0; at < kept.size(); ++at)
-            out += std::to_string(at + 1) + "  " + kept[at].name + "  " + maintenance::describeSnapshot(kept[at]) +
-                   "\n";
+            out += std::to_string(at + 1) + "  " + kept[at].name + "  " +
+                   maintenance::describeSnapshot(kept[at]) + "\n";
         return 0;
     }
     const std::string& wanted = chosen.front();
@@ -327,16 +327,17 @@ int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& c
     if (!fs::is_directory(folder, ec))
         fs::create_directory(folder, ec);
     const maintenance::RestoreResult result = maintenance::restoreSnapshot(kept[*index], folder, place, {});
-    const std::string before = result.before.snapshot.folder.empty()
-                                   ? std::string()
-                                   : "What it held before is kept in " +
-                                         text::textFromPath(result.before.snapshot.folder) + ".\n";
+    const std::string before =
+        result.before.snapshot.folder.empty()
+            ? std::string()
+            : "What it held before is kept in " + text::textFromPath(result.before.snapshot.folder) + ".\n";
     const auto firstFailure = [](const maintenance::ClearResult& failed) {
         return text::textFromPath(failed.firstFailure) + ": " + failed.firstReason + " (" +
                std::to_string(failed.failures) + (failed.failures == 1 ? " entry" : " entries") + ")\n";
     };
     if (!result.before.taken) {
-        err += "kovrel: the WTF folder could not be copied, so nothing was changed: " + result.before.error + "\n";
+        err += "kovrel: the WTF folder could not be copied, so nothing was changed: " + result.before.error +
+               "\n";
         return 1;
     }
     if (!result.done) {

@@ -246,7 +246,10 @@ TEST(CommandLine, UsageHelpAndVersion)
         {{"--help"}, 0, "Usage: kovrel [options]\n", ""},
         {{"--bogus"}, 2, "", "kovrel: Unknown option 'bogus'.\n\nUsage: kovrel [options]\n"},
         {{"--play"}, 2, "", "kovrel: Missing value after '--play'.\n"},
-        {{"--list", "--play", "x"}, 2, "", "kovrel: --list and --play cannot be used together\n"},
+        {{"--list", "--play", "x"},
+         2,
+         "",
+         "kovrel: --list, --play and --restore-wtf cannot be used together\n"},
         {{"stray"}, 2, "", "kovrel: unexpected argument: stray\n"},
         // Without options the window opens, which needs a display.
         {{}, 1, "", "kovrel: no display found"},

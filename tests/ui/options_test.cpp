@@ -1,5 +1,6 @@
 #include "maintenance/folder_clearing.h"
 #include "support/main_window_fixture.h"
+#include "support/scoped_environment.h"
 #include "ui/kovrel_application.h"
 #include "ui/options_menu.h"
 
@@ -38,9 +39,12 @@ QList<QAction*> menuItems(const ProgramUnderTest& program)
     return program.mainForm->popupMenu()->actions();
 }
 
-// A game folder and a settings file whose "wowpath" points into it.
+// A game folder and a settings file whose "wowpath" points into it; its
+// screenshots go to a trash of its own.
 struct Game {
     TempFolder folder;
+    ScopedEnvironment environment;
+    Game() { environment.set("XDG_DATA_HOME", (folder / "data").string()); }
     fs::path dir() const { return folder / "World of Warcraft"; }
     void settings(bool withWowpath, const std::string& alt = {})
     {
@@ -78,13 +82,16 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         const auto items = menuItems(program);
         // The designed items, then below a separator the check of every server,
-        // which needs no game.
-        QCOMPARE(items.size(), 6);
+        // which needs no game, and the restore of WTF, which does.
+        QCOMPARE(items.size(), 7);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(items[i]->isEnabled(), enabled);
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("Check every server"));
         QVERIFY(items[5]->isCheckable() && items[5]->isEnabled());
+        QCOMPARE(items[6]->text(), QStringLiteral("Restore WTF folder..."));
+        QCOMPARE(items[6]->objectName(), QStringLiteral("restoreWtf"));
+        QCOMPARE(items[6]->isEnabled(), enabled);
         // The menu's top edge is at the cursor, centred on it.
         QCOMPARE(menu->geometry().top(), QCursor::pos().y());
         QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);
@@ -173,6 +180,30 @@ private slots:
         QTRY_COMPARE(dialogs.texts().last(), kCleared);
         QVERIFY(fs::is_empty(target));
         QVERIFY(fs::exists(game.dir() / "Wow.exe"));
+    }
+
+    void restoreWtfPutsBackTheCopyTheClearingKept()
+    {
+        Game game;
+        writeBytes(game.dir() / "WTF" / "Account" / "NAME" / "SavedVariables" / "Addon.lua", "saved = 1\n");
+        writeBytes(game.dir() / "Wow.exe", "MZ");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes};
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        menuItems(program)[2]->trigger();
+        QTRY_COMPARE(dialogs.texts().last(), kCleared);
+        QVERIFY(dialogs.messages.back().details.startsWith(QStringLiteral("A copy is kept in ")));
+        QVERIFY(fs::is_empty(game.dir() / "WTF"));
+
+        dialogs.choices = {0};
+        menuItems(program)[6]->trigger();
+        QCOMPARE(dialogs.choicesAsked.size(), std::size_t{1});
+        QCOMPARE(dialogs.choicesAsked[0].size(), 1);
+        QTRY_COMPARE(dialogs.texts().last(), QStringLiteral("Folder was restored."));
+        QCOMPARE(readBytes(game.dir() / "WTF" / "Account" / "NAME" / "SavedVariables" / "Addon.lua"),
+                 std::string("saved = 1\n"));
     }
 
     void missingFoldersAndFailuresAreReported()
