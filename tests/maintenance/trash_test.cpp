@@ -1,5 +1,6 @@
 // Screenshots to the trash, where the desktop can put them back.
 #include "maintenance/trash.h"
+#include "support/platform.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -42,7 +43,8 @@ std::string recordedPath(const fs::path& info)
     const std::string text = readBytes(info);
     std::smatch found;
     const std::regex format(
-        "\\[Trash Info\\]\nPath=([A-Za-z0-9%/._~!*'()-]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+        "\\[Trash "
+        "Info\\]\nPath=([A-Za-z0-9%/._~!*'()-]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     if (!std::regex_match(text, found, format))
         return "malformed: " + text;
     return unescapeUrl(found[1]);
@@ -107,7 +109,8 @@ TEST(Trash, OnAnotherFileSystemTheTrashIsThatFileSystemsOwn)
              ::chmod((top / ".Trash").c_str(), 0777);
          },
          ".Trash-<uid>"},
-        {"NoTrashCanBeMade", [](const fs::path& top) { writeBytes(top / (".Trash-" + std::to_string(::geteuid())), "a file"); },
+        {"NoTrashCanBeMade",
+         [](const fs::path& top) { writeBytes(top / (".Trash-" + std::to_string(::geteuid())), "a file"); },
          nullptr},
     };
     for (const auto& c : cases) {
@@ -148,9 +151,10 @@ TEST(Trash, OnAnotherFileSystemTheTrashIsThatFileSystemsOwn)
 
 #else
 
-// Wine's shell has no file operation object for the Recycle Bin; whatever the
-// system does, nothing is lost: each screenshot is in the Recycle Bin or where
-// it was, and the ones kept are named.
+// Whatever the system's Recycle Bin does, nothing is lost: each screenshot is
+// in the Recycle Bin or where it was, and the ones kept are named. Wine 8's
+// file operation object does not perform deletions ("Not implemented"), so
+// there every screenshot stays and the player is asked.
 TEST(Trash, EveryScreenshotIsRecycledOrLeftWhereItWas)
 {
     TempFolder temp;
@@ -164,7 +168,10 @@ TEST(Trash, EveryScreenshotIsRecycledOrLeftWhereItWas)
         left += fs::exists(shots / name) ? 1 : 0;
     EXPECT_EQ(left, result.kept.failures);
     if (result.kept.failures > 0) {
-        EXPECT_FALSE(result.kept.firstReason.empty());
+        EXPECT_EQ(result.kept.firstReason.rfind("the Recycle Bin", 0), 0u) << result.kept.firstReason;
+    }
+    if (underWine()) {
+        EXPECT_EQ(result.kept.failures, 2u) << "Wine has taken them: its Recycle Bin works now";
     }
 }
 

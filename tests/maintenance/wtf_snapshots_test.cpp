@@ -107,7 +107,10 @@ TEST(WtfSnapshots, EachGameFolderHasItsOwnPlaceAndAnEmptyFolderNeedsNoCopy)
               snapshotsFolderFor(data, temp / "b" / "World of Warcraft"));
     EXPECT_EQ(snapshotsFolderFor(data, temp / "a" / "World of Warcraft"),
               snapshotsFolderFor(data, temp / "a" / "World of Warcraft" / ""));
-    EXPECT_EQ(snapshotsFolderFor(data, temp / "a" / "World of Warcraft").filename().string().rfind("World of Warcraft ", 0),
+    EXPECT_EQ(snapshotsFolderFor(data, temp / "a" / "World of Warcraft")
+                  .filename()
+                  .string()
+                  .rfind("World of Warcraft ", 0),
               0u);
 
     fs::create_directories(temp / "game" / "WTF");
@@ -154,8 +157,7 @@ const FailingCopy kFailingCopies[] = {
 #else
     {"AFileHeldOpenByAnotherProgram",
      [](const fs::path& wtf) {
-         const fs::path locked = wtf / "Account" / "NAME" / "SavedVariables" / "locked.lua";
-         writeBytes(locked, "x");
+         const fs::path locked = wtf / "Account" / "NAME" / "SavedVariables" / "DBM-Core.lua";
          heldOpen = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          return std::function<void()>([] {
              CloseHandle(heldOpen);
@@ -174,8 +176,14 @@ TEST_P(CopyFailures, ACopyThatFailsDeletesNothing)
     const fs::path wtf = temp / "game" / "WTF";
     const fs::path place = snapshotsFolderFor(temp / "data", temp / "game");
     writeWtf(wtf);
+#ifdef _WIN32
+    // A file held open cannot be read by the test either: it is looked at first.
+    const auto before = treeOf(wtf);
+    const std::function<void()> undo = c.arrange(wtf);
+#else
     const std::function<void()> undo = c.arrange(wtf);
     const auto before = treeOf(wtf);
+#endif
     std::string outcome;
     const auto run = [&] {
         const KeptClearResult result = clearKeepingSnapshot(wtf, place, clearForReal, kGoOn);
@@ -239,8 +247,8 @@ TEST(WtfSnapshots, LinksAreKeptAsLinksAndOtherFileSystemsAndHiddenFoldersStayOut
     const KeptClearResult cleared = clearKeepingSnapshot(wtf, place, clearForReal, kGoOn);
     ASSERT_TRUE(cleared.snapshot.taken) << cleared.snapshot.error;
     const fs::path copy = cleared.snapshot.snapshot.folder / "WTF";
-    EXPECT_EQ(treeOf(copy), (std::map<std::string, std::string>{{"Account", "-> " + (temp / "outside").string()},
-                                                                 {"Config.wtf", "c"}}));
+    EXPECT_EQ(treeOf(copy), (std::map<std::string, std::string>{
+                                {"Account", "-> " + (temp / "outside").string()}, {"Config.wtf", "c"}}));
     EXPECT_EQ(cleared.snapshot.snapshot.bytes, 1u) << "the link's target is not copied";
     EXPECT_EQ(readBytes(temp / "outside" / "big.lua"), std::string(1000, 'o'));
 

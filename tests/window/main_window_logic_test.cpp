@@ -1031,14 +1031,15 @@ TEST(GameFolderCare, ACopyThatFailsDeletesNothingAndSaysWhy)
 {
     GameWithWtf game;
 #ifdef _WIN32
+    const auto before = filesUnder(game.wtf);
     const fs::path failing = game.wtf / "Account" / "NAME" / "SavedVariables" / "Recount.lua";
     HANDLE held = CreateFileW(failing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 #else
     const fs::path failing = game.wtf / "Account" / "NAME" / "a pipe";
     ASSERT_TRUE(kovrel::testing::makeFifo(failing));
-#endif
     const auto before = filesUnder(game.wtf);
+#endif
     Window window(game.settings());
     window.logic->ServerListEnter(true);
     window.view.answers.push_back(MessageAnswer::Yes);
