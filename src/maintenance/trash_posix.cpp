@@ -93,7 +93,7 @@ fs::path topTrash(const fs::path& top)
     const fs::path shared = top / ".Trash";
     struct stat st {};
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const fs::path mine = shared / uid;
+        fs::path mine = shared / uid;
         ::mkdir(mine.c_str(), 0700);
         if (ready(mine, false))
             return mine;
@@ -135,11 +135,12 @@ std::string deletionDate()
 
 // Reserves a name in the trash by making its .trashinfo (never over another),
 // then moves the entry in; the info goes again when the move fails.
-bool moveInto(const fs::path& trash, const fs::path& entry, const std::string& recordedPath, std::string& error)
+bool moveInto(const fs::path& trash, const fs::path& entry, const std::string& recordedPath,
+              std::string& error)
 {
     const std::string name = entry.filename().string();
-    const std::string info = "[Trash Info]\nPath=" + urlEscaped(recordedPath) +
-                             "\nDeletionDate=" + deletionDate() + "\n";
+    const std::string info =
+        "[Trash Info]\nPath=" + urlEscaped(recordedPath) + "\nDeletionDate=" + deletionDate() + "\n";
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::string trashedName = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const fs::path infoFile = trash / "info" / (trashedName + ".trashinfo");
@@ -150,8 +151,8 @@ bool moveInto(const fs::path& trash, const fs::path& entry, const std::string& r
             error = std::strerror(errno);
             return false;
         }
-        const bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) &&
-                             ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) && ::fsync(fd) == 0;
         ::close(fd);
         const fs::path target = trash / "files" / trashedName;
         struct stat st {};
@@ -179,8 +180,12 @@ TrashResult moveContentsToTrash(const fs::path& folder, const Progress& progress
     const auto deviceOf = given.deviceOf ? given.deviceOf : systemDeviceOf;
     const auto topFolderOf = given.topFolderOf ? given.topFolderOf : systemTopFolderOf;
     const fs::path homeTrash = given.homeTrash.empty() ? systemHomeTrash() : given.homeTrash;
+    // The folder as it really is (the screenshots may be a link to another
+    // disk): the trash and the recorded paths are those of that disk.
     std::error_code ec;
-    const fs::path root = fs::absolute(folder, ec).lexically_normal();
+    fs::path root = fs::canonical(folder, ec);
+    if (ec)
+        root = fs::absolute(folder, ec).lexically_normal();
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(it->path());

@@ -37,7 +37,8 @@ ShellCalls shellCalls()
             load<decltype(&SHCreateItemFromParsingName)>(L"shell32.dll", "SHCreateItemFromParsingName")};
 }
 
-constexpr CLSID kFileOperation = {0x3ad05575, 0x8857, 0x4850, {0x92, 0x77, 0x11, 0xb8, 0x5b, 0xdb, 0x8e, 0x09}};
+constexpr CLSID kFileOperation = {
+    0x3ad05575, 0x8857, 0x4850, {0x92, 0x77, 0x11, 0xb8, 0x5b, 0xdb, 0x8e, 0x09}};
 
 // Refuses every deletion the Recycle Bin would not take (too big for it, a
 // drive without one): such an item stays, and the player is asked about it.
@@ -84,7 +85,10 @@ public:
     {
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE PostDeleteItem(DWORD, IShellItem*, HRESULT, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostDeleteItem(DWORD, IShellItem*, HRESULT, IShellItem*) override
+    {
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PreNewItem(DWORD, IShellItem*, LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE PostNewItem(DWORD, IShellItem*, LPCWSTR, LPCWSTR, DWORD, HRESULT,
                                           IShellItem*) override
@@ -111,7 +115,8 @@ std::string recycle(const ShellCalls& calls, const fs::path& entry)
     HRESULT result = calls.create(kFileOperation, nullptr, CLSCTX_ALL, IID_IFileOperation,
                                   reinterpret_cast<void**>(&operation));
     if (FAILED(result))
-        return "the Recycle Bin cannot be reached: " + text::systemMessage(static_cast<unsigned long>(result));
+        return "the Recycle Bin cannot be reached: " +
+               text::systemMessage(static_cast<unsigned long>(result));
     IShellItem* item = nullptr;
     KeepUnrecyclable sink;
     DWORD cookie = 0;

@@ -12,9 +12,9 @@ namespace kovrel::maintenance::detail {
 enum class EntryKind : std::uint8_t {
     Folder,
     File,
-    Link,          // a symbolic link, copied as a link
-    Skipped,       // left where it is by the clearing: a hidden folder, another file system
-    Unsupported,   // cannot be kept: a device, a FIFO, a link on Windows
+    Link,         // a symbolic link, copied as a link
+    Skipped,      // left where it is by the clearing: a hidden folder, another file system
+    Unsupported,  // cannot be kept: a device, a FIFO, a link on Windows
 };
 
 struct ListedEntry {
@@ -30,7 +30,8 @@ class TreeReader {
 public:
     explicit TreeReader(const std::filesystem::path& root);
     // The entries of a folder of the tree; nullopt, with the reason, when it cannot be read.
-    std::optional<std::vector<ListedEntry>> list(const std::filesystem::path& folder, std::string& error) const;
+    std::optional<std::vector<ListedEntry>> list(const std::filesystem::path& folder,
+                                                 std::string& error) const;
 
 private:
     std::uint64_t device_ = 0;

@@ -89,7 +89,8 @@ std::optional<std::vector<ListedEntry>> TreeReader::list(const fs::path& folder,
             // As the clearing does: a hidden folder is not entered, and
             // another file system mounted inside is left alone.
             const fs::path full = folder / name;
-            if (name.front() == '.' || st.st_dev != device_ || (mount_ != 0 && mountOf(full.c_str()) != mount_))
+            if (name.front() == '.' || st.st_dev != device_ ||
+                (mount_ != 0 && mountOf(full.c_str()) != mount_))
                 listed.kind = EntryKind::Skipped;
             else
                 listed.kind = EntryKind::Folder;

@@ -94,9 +94,9 @@ std::optional<std::vector<ListedEntry>> TreeReader::list(const fs::path& folder,
 
 std::optional<std::uintmax_t> copyFile(const fs::path& from, const fs::path& to, std::string& error)
 {
-    const Handle in(CreateFileW(longPath(from).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const Handle in(CreateFileW(
+        longPath(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!in.valid() || !GetFileInformationByHandleEx(in.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
         error = lastError();

@@ -58,7 +58,8 @@ struct RecordEntry {
     bool operator==(const RecordEntry&) const = default;
     bool operator<(const RecordEntry& other) const
     {
-        return std::tie(path, kind, size, target) < std::tie(other.path, other.kind, other.size, other.target);
+        return std::tie(path, kind, size, target) <
+               std::tie(other.path, other.kind, other.size, other.target);
     }
 };
 
@@ -182,8 +183,8 @@ long long nanosecondsOf(Taken taken)
 bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::string& error)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nfiles " << walk.files
-        << "\nbytes " << walk.bytes << "\n";
+    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nfiles " << walk.files << "\nbytes "
+        << walk.bytes << "\n";
     for (const RecordEntry& entry : walk.entries) {
         out << kindLetter(entry.kind) << ' ' << entry.path;
         if (entry.kind == EntryKind::File)
@@ -212,6 +213,10 @@ struct ReadRecord {
 ReadRecord readRecord(const fs::path& file, bool withEntries)
 {
     ReadRecord record;
+    // Only a regular file is opened: a FIFO put in its place would wait for a writer.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return record;
     std::ifstream in(file, std::ios::binary);
     std::string line;
     if (!std::getline(in, line) || line != kRecordHeader)
@@ -227,7 +232,8 @@ ReadRecord readRecord(const fs::path& file, bool withEntries)
         if (word == "time") {
             long long nanoseconds = 0;
             words >> nanoseconds;
-            record.taken = Taken(std::chrono::duration_cast<Taken::duration>(std::chrono::nanoseconds(nanoseconds)));
+            record.taken =
+                Taken(std::chrono::duration_cast<Taken::duration>(std::chrono::nanoseconds(nanoseconds)));
         } else if (word == "files") {
             words >> record.files;
         } else if (word == "bytes") {
@@ -399,7 +405,7 @@ std::string describeSnapshot(const Snapshot& snapshot)
     const double bytes = static_cast<double>(snapshot.bytes);
     if (snapshot.bytes < 1000)
         std::snprintf(size, sizeof size, "%llu bytes", static_cast<unsigned long long>(snapshot.bytes));
-    else if (snapshot.bytes < 1000 * 1000)
+    else if (snapshot.bytes < std::uintmax_t{1000} * 1000)
         std::snprintf(size, sizeof size, "%.1f kB", bytes / 1e3);
     else
         std::snprintf(size, sizeof size, "%.1f MB", bytes / 1e6);

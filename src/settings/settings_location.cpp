@@ -48,7 +48,7 @@ fs::path dataFolderFor(const fs::path& settingsFile)
 {
     std::error_code ec;
     const fs::path userFile = detail::userSettingsFile(detail::userPlaces());
-    const fs::path userData = detail::userDataFolder();
+    fs::path userData = detail::userDataFolder();
     if (!userData.empty() &&
         (fs::equivalent(settingsFile, userFile, ec) ||
          fs::absolute(settingsFile, ec).lexically_normal() == fs::absolute(userFile, ec).lexically_normal()))

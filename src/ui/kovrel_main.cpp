@@ -93,13 +93,13 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
         shown->setSingleShot(true);
         connect(shown, &QTimer::timeout, this, guarded([this, timer] { logic_->timerElapsed(timer); }));
     }
-    PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
-                                *ui->checkEveryServer, *ui->restoreWtf,
-                                {[this] { return logic_->PopupMenuPopup(); },
-                                 [this](window::ClearCommand command) { logic_->clearCommand(command); },
-                                 [this](bool on) { logic_->setCheckEveryServer(on); },
-                                 [this] { return logic_->checkEveryServer(); },
-                                 [this] { logic_->restoreWtf(); }});
+    PopupMenu =
+        new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
+                        *ui->checkEveryServer, *ui->restoreWtf,
+                        {[this] { return logic_->PopupMenuPopup(); },
+                         [this](window::ClearCommand command) { logic_->clearCommand(command); },
+                         [this](bool on) { logic_->setCheckEveryServer(on); },
+                         [this] { return logic_->checkEveryServer(); }, [this] { logic_->restoreWtf(); }});
 
     connect(ui->ServerList, &ServerListBox::click, this, guarded([this] { logic_->ServerListClick(); }));
     connect(ui->ServerList, &ServerListBox::keyDown, this, guarded([this] { logic_->ServerListClick(); }));

@@ -14,7 +14,14 @@
 namespace kovrel::win32 {
 
 // The menu's commands, by position.
-enum MenuCommand : int { DalsiMoznosti = 2000, VymazatWDB, VymazatWTF, VymazatSS, CheckEveryServer, RestoreWtf };
+enum MenuCommand : int {
+    DalsiMoznosti = 2000,
+    VymazatWDB,
+    VymazatWTF,
+    VymazatSS,
+    CheckEveryServer,
+    RestoreWtf
+};
 
 class OptionsMenu {
 public:

@@ -434,10 +434,11 @@ void MainWindowLogic::clearCommand(ClearCommand command)
             {"Cache/WDB", "WDB"});
         break;
     case ClearCommand::WTF:
-        clearGameFolder(command,
-                        "In the WTF folder is stored all the game and addons configuration. This configuration "
-                        "will be lost.\r\rAre you sure?",
-                        {"WTF"});
+        clearGameFolder(
+            command,
+            "In the WTF folder is stored all the game and addons configuration. This configuration "
+            "will be lost.\r\rAre you sure?",
+            {"WTF"});
         break;
     case ClearCommand::Screenshots:
         clearGameFolder(command, "Really delete all ingame screenshots stored in the Screenshots folder?",
@@ -499,8 +500,8 @@ void MainWindowLogic::clearGameFolder(ClearCommand command, const char* confirma
         break;
     case ClearCommand::WTF:
         // Nothing is deleted unless the copy was taken and checked first.
-        startWork([work, clear = clear_, place = snapshotsFolder(gameFolder)](
-                      const maintenance::Progress& progress) mutable {
+        startWork([work, clear = clear_,
+                   place = snapshotsFolder(gameFolder)](const maintenance::Progress& progress) mutable {
             const maintenance::KeptClearResult kept =
                 maintenance::clearKeepingSnapshot(work.folder, place, clear, progress);
             work.snapshot = kept.snapshot;
@@ -593,8 +594,9 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
             view_.showMessage({"Error", "Not everything could be put back.", MessageIcon::Error,
                                MessageButtons::Ok, failureDetails(restored.restored) + "\r" + kept});
         else
-            view_.showMessage({"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok,
-                               restored.cleared.failed ? failureDetails(restored.cleared) + "\r" + kept : kept});
+            view_.showMessage(
+                {"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok,
+                 restored.cleared.failed ? failureDetails(restored.cleared) + "\r" + kept : kept});
         return;
     }
     if (work.command == ClearCommand::Screenshots && !work.deletedForGood) {
@@ -612,10 +614,12 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
     if (work.deletedForGood && work.trash.moved > 0)
         place = "The others were moved to the trash.";
     if (work.cleared.failed)
-        view_.showMessage({"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
-                           place.empty() ? failureDetails(work.cleared) : failureDetails(work.cleared) + "\r" + place});
+        view_.showMessage(
+            {"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
+             place.empty() ? failureDetails(work.cleared) : failureDetails(work.cleared) + "\r" + place});
     else
-        view_.showMessage({"Information", "Folder was cleared.", MessageIcon::Information, MessageButtons::Ok, place});
+        view_.showMessage(
+            {"Information", "Folder was cleared.", MessageIcon::Information, MessageButtons::Ok, place});
 }
 
 void MainWindowLogic::trashEnded(const FolderWork& work)
@@ -627,15 +631,17 @@ void MainWindowLogic::trashEnded(const FolderWork& work)
         return;
     }
     // What no trash could take is deleted for good only when the player says so.
-    const std::string count = trash.kept.failures == 1 ? "1 entry" : std::to_string(trash.kept.failures) + " entries";
+    const std::string count =
+        trash.kept.failures == 1 ? "1 entry" : std::to_string(trash.kept.failures) + " entries";
     const Message question{"Confirmation",
                            count + " of the Screenshots folder cannot be moved to the trash.\r\rDelete " +
                                (trash.kept.failures == 1 ? "it" : "them") + " for good?",
                            MessageIcon::Question, MessageButtons::YesNo, failureDetails(trash.kept)};
     if (view_.showMessage(question) != MessageAnswer::Yes) {
-        view_.showMessage({"Information",
-                           std::to_string(trash.moved) + " moved to the trash; " + count + " left in the folder.",
-                           MessageIcon::Information});
+        view_.showMessage(
+            {"Information",
+             std::to_string(trash.moved) + " moved to the trash; " + count + " left in the folder.",
+             MessageIcon::Information});
         return;
     }
     if (refusedWhileClientRuns("the Screenshots folder is cleared"))

@@ -150,7 +150,8 @@ private:
         maintenance::RestoreResult restored;
         bool deletedForGood = false;  // Screenshots the trash could not take, deleted as the player agreed
     };
-    void clearGameFolder(ClearCommand command, const char* confirmation, const std::vector<const char*>& candidates);
+    void clearGameFolder(ClearCommand command, const char* confirmation,
+                         const std::vector<const char*>& candidates);
     bool refusedWhileClientRuns(const std::string& action);
     std::filesystem::path snapshotsFolder(const std::string& gameFolder) const;
     void startWork(std::function<FolderWork(const maintenance::Progress&)> work);

@@ -50,7 +50,7 @@ public:
 
     int runModal(QDialog& dialog) override { return modal(dialog); }
 
-    std::vector<QStringList> choicesAsked;  // the rows of each list offered
+    std::vector<QStringList> choicesAsked;   // the rows of each list offered
     std::deque<std::optional<int>> choices;  // nullopt or none left: the user cancels
     std::optional<int> askChoice(QWidget*, const QString&, const QString&, const QStringList& rows) override
     {
