@@ -154,19 +154,21 @@ bool moveInto(const fs::path& trash, const fs::path& entry, const std::string& r
         const bool written =
             ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) && ::fsync(fd) == 0;
         ::close(fd);
-        const fs::path target = trash / "files" / trashedName;
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            // A file without its info, left by another program: not replaced.
+        if (!written) {
             ::unlink(infoFile.c_str());
-            continue;
-        }
-        if (!written || ::rename(entry.c_str(), target.c_str()) != 0) {
-            error = written ? std::strerror(errno) : "its .trashinfo could not be written";
-            ::unlink(infoFile.c_str());
+            error = "its .trashinfo could not be written";
             return false;
         }
-        return true;
+        // Never over a file already there (one left without its info by another program).
+        const fs::path target = trash / "files" / trashedName;
+        if (::renameat2(AT_FDCWD, entry.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        const int failure = errno;
+        ::unlink(infoFile.c_str());
+        if (failure == EEXIST)
+            continue;
+        error = std::strerror(failure);
+        return false;
     }
     error = "no free name in the trash";
     return false;

@@ -60,6 +60,8 @@ TEST(Trash, ScreenshotsGoToTheHomeTrashWithTheirInfoAndCanBePutBack)
     writeBytes(shots / "Album 100%" / "b.tga", "picture two");
     writeBytes(temp / "data" / "Trash" / "files" / "WoWScrnShot_010227_035100.jpg", "an older one");
     writeBytes(temp / "data" / "Trash" / "info" / "WoWScrnShot_010227_035100.jpg.trashinfo", "its info");
+    // Left without its info by another program: never replaced either.
+    writeBytes(temp / "data" / "Trash" / "files" / "Album 100%" / "x", "not ours");
 
     const TrashResult result = moveContentsToTrash(shots, kGoOn);
     EXPECT_EQ(result.moved, 2u);
@@ -69,12 +71,14 @@ TEST(Trash, ScreenshotsGoToTheHomeTrashWithTheirInfoAndCanBePutBack)
 
     const fs::path trash = temp / "data" / "Trash";
     EXPECT_EQ(readBytes(trash / "files" / "WoWScrnShot_010227_035100.jpg"), "an older one");
+    EXPECT_EQ(readBytes(trash / "files" / "Album 100%" / "x"), "not ours");
+    EXPECT_FALSE(fs::exists(trash / "info" / "Album 100%.trashinfo"));
     const struct {
         const char* trashed;
         fs::path original;
     } cases[] = {
         {"WoWScrnShot_010227_035100.jpg.2", shots / "WoWScrnShot_010227_035100.jpg"},
-        {"Album 100%", shots / "Album 100%"},
+        {"Album 100%.2", shots / "Album 100%"},
     };
     for (const auto& c : cases) {
         const std::string path = recordedPath(trash / "info" / (std::string(c.trashed) + ".trashinfo"));
