@@ -592,11 +592,11 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
                                MessageIcon::Error, MessageButtons::Ok, restored.before.error});
         else if (!restored.done)
             view_.showMessage({"Error", "Not everything could be put back.", MessageIcon::Error,
-                               MessageButtons::Ok, failureDetails(restored.restored) + "\r" + kept});
+                               MessageButtons::Ok, failureDetails(restored.restored) + ". " + kept});
         else
             view_.showMessage(
                 {"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok,
-                 restored.cleared.failed ? failureDetails(restored.cleared) + "\r" + kept : kept});
+                 restored.cleared.failed ? failureDetails(restored.cleared) + ". " + kept : kept});
         return;
     }
     if (work.command == ClearCommand::Screenshots && !work.deletedForGood) {
@@ -616,7 +616,7 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
     if (work.cleared.failed)
         view_.showMessage(
             {"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
-             place.empty() ? failureDetails(work.cleared) : failureDetails(work.cleared) + "\r" + place});
+             place.empty() ? failureDetails(work.cleared) : failureDetails(work.cleared) + ". " + place});
     else
         view_.showMessage(
             {"Information", "Folder was cleared.", MessageIcon::Information, MessageButtons::Ok, place});
