@@ -4,6 +4,9 @@
 #include "launch/client_check.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
+#include "launch/realmlist.h"
+#include "launch/running_client.h"
+#include "maintenance/wtf_snapshots.h"
 #include "settings/ini_file.h"
 #include "settings/server_list_file.h"
 #include "settings/server_records.h"
@@ -21,6 +24,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace kovrel::command {
 
@@ -41,7 +46,19 @@ struct Option {
 };
 
 // In the order the help lists them.
-enum OptionId : std::size_t { Help, Version, List, Play, Check, Fix, Import, Export, Settings, OptionCount };
+enum OptionId : std::size_t {
+    Help,
+    Version,
+    List,
+    Play,
+    Check,
+    Fix,
+    Import,
+    Export,
+    RestoreWtf,
+    Settings,
+    OptionCount
+};
 constexpr std::array<Option, OptionCount> kOptions{{
     {"h", "help", "", "Shows this help and exits."},
     {"", "version", "", "Shows the version and exits."},
@@ -59,6 +76,9 @@ constexpr std::array<Option, OptionCount> kOptions{{
      "list): names, addresses and comments only."},
     {"", "export", "file",
      "Writes every server's name, address and comment to the file, in the form --import reads."},
+    {"", "restore-wtf", "",
+     "Lists the copies kept of the game's WTF folder, newest first; with a number from that list (or a "
+     "copy's name) after it, puts that copy back."},
     {"", "settings", "file", "Uses this settings file instead of the usual one."},
 }};
 // "-abc" is read as "-a -b -c"; a short option with a value would also need
@@ -77,13 +97,14 @@ struct ExitStatus {
 };
 constexpr std::array<ExitStatus, 3> kExitStatuses{{
     {kStatusDone, "The game or preloader was started, the list, help or version was printed, every place "
-                  "--check looked at points at the server, the servers were imported or exported, or the "
-                  "window was closed."},
+                  "--check looked at points at the server, the servers were imported or exported, the WTF "
+                  "folder's copies were listed or one was put back, or the window was closed."},
     {kStatusFailed, "The game or preloader could not be started, a place --check looked at does not point "
-                    "at the server or cannot be read, the import or export failed, the settings file could "
+                    "at the server or cannot be read, the import or export failed, the WTF folder could not "
+                    "be restored, the settings file could "
                     "not be read (or the one named by --settings does not exist), or the window could not "
                     "open."},
-    {kStatusUsage, "A usage error, or no server of that name."},
+    {kStatusUsage, "A usage error, or no server (or kept WTF copy) of that name."},
 }};
 
 // The text's lines within lineLength columns: broken at the last space that
@@ -425,6 +446,67 @@ int exportList(const settings::IniFile& store, const std::string& file, std::str
     }
 }
 
+// The game folder of the "wowpath" setting: its WTF snapshots listed, or one put back.
+int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& chosen, std::string& out,
+               std::string& err)
+{
+    const std::string game = settings::GamePath(store);
+    if (game.empty()) {
+        err += "kovrel: no game executable is set; choose one under Path to WoW\n";
+        return kStatusFailed;
+    }
+    const std::string gameFolder = launch::gameFolder(game);
+    const fs::path place = maintenance::snapshotsFolderFor(
+        settings::dataFolderFor(store.path()), text::pathFromText(gameFolder.empty() ? "." : gameFolder));
+    const std::vector<maintenance::Snapshot> kept = maintenance::listSnapshots(place);
+    if (chosen.empty()) {
+        if (kept.empty())
+            err += "kovrel: no copy of the WTF folder of " + gameFolder + " has been kept yet\n";
+        for (std::size_t at = 0; at < kept.size(); ++at)
+            out += std::to_string(at + 1) + "  " + kept[at].name + "  " +
+                   maintenance::describeSnapshot(kept[at]) + "\n";
+        return kStatusDone;
+    }
+    const std::string& wanted = chosen.front();
+    std::optional<std::size_t> index;
+    for (std::size_t at = 0; at < kept.size(); ++at)
+        if (wanted == kept[at].name || wanted == std::to_string(at + 1))
+            index = at;
+    if (!index) {
+        err += "kovrel: no kept copy \"" + wanted + "\" of the WTF folder of " + gameFolder +
+               "; kovrel --restore-wtf lists them\n";
+        return kStatusUsage;
+    }
+    if (launch::clientRunning(text::pathFromText(game))) {
+        err += "kovrel: " + game + " is running. Close it before the WTF folder is restored.\n";
+        return kStatusFailed;
+    }
+    const fs::path folder = text::pathFromText(gameFolder + "WTF");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        fs::create_directory(folder, ec);
+    const maintenance::RestoreResult result = maintenance::restoreSnapshot(kept[*index], folder, place, {});
+    const std::string before =
+        result.before.snapshot.folder.empty()
+            ? std::string()
+            : "What it held before is kept in " + text::textFromPath(result.before.snapshot.folder) + ".\n";
+    const auto firstFailure = [](const maintenance::ClearResult& failed) {
+        return text::textFromPath(failed.firstFailure) + ": " + failed.firstReason + " (" +
+               std::to_string(failed.failures) + (failed.failures == 1 ? " entry" : " entries") + ")\n";
+    };
+    if (!result.before.taken) {
+        err += "kovrel: the WTF folder could not be copied, so nothing was changed: " + result.before.error +
+               "\n";
+        return kStatusFailed;
+    }
+    if (!result.done) {
+        err += messageLines("not everything could be put back.\n" + firstFailure(result.restored) + before);
+        return kStatusFailed;
+    }
+    out += text::textFromPath(folder) + " was restored from " + kept[*index].name + ".\n" + before;
+    return kStatusDone;
+}
+
 void print(std::FILE* to, const std::string& text)
 {
     if (text.empty())
@@ -449,9 +531,11 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
     };
     if (const std::string error = parsed.error(); !error.empty())
         return usageError(error);
-    if (!parsed.positional().empty())
-        return usageError("unexpected argument '" + parsed.positional().front() + "'");
-    constexpr std::array<OptionId, 5> kCommands{List, Play, Check, Import, Export};
+    // Only --restore-wtf takes a word after it: the copy to put back.
+    const std::size_t wordsAllowed = parsed.isSet(RestoreWtf) ? 1 : 0;
+    if (parsed.positional().size() > wordsAllowed)
+        return usageError("unexpected argument '" + parsed.positional()[wordsAllowed] + "'");
+    constexpr std::array<OptionId, 6> kCommands{List, Play, Check, Import, Export, RestoreWtf};
     std::vector<std::string> commands;
     for (const OptionId id : kCommands)
         if (parsed.isSet(id))
@@ -495,6 +579,8 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         if (parsed.isSet(List)) {
             for (const std::string& name : serverNames(store))
                 result.out += name + "\n";
+        } else if (parsed.isSet(RestoreWtf)) {
+            invocation.status = restoreWtf(store, parsed.positional(), result.out, result.err);
         } else if (parsed.isSet(Play)) {
             invocation.status = play(store, parsed.value(Play), result.err);
         } else if (parsed.isSet(Check)) {

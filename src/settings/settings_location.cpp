@@ -44,4 +44,16 @@ fs::path defaultSettingsFile()
     return file;
 }
 
+fs::path dataFolderFor(const fs::path& settingsFile)
+{
+    std::error_code ec;
+    const fs::path userFile = detail::userSettingsFile(detail::userPlaces());
+    fs::path userData = detail::userDataFolder();
+    if (!userData.empty() &&
+        (fs::equivalent(settingsFile, userFile, ec) ||
+         fs::absolute(settingsFile, ec).lexically_normal() == fs::absolute(userFile, ec).lexically_normal()))
+        return userData;
+    return fs::absolute(settingsFile, ec).parent_path();
+}
+
 }  // namespace kovrel::settings

@@ -36,4 +36,11 @@ std::filesystem::path defaultSettingsFile();
 // The folder of the running executable.
 std::filesystem::path executableFolder();
 
+// Where Kovrel keeps data of its own (the WTF snapshots) for a settings file:
+// the user's data folder ($XDG_DATA_HOME/kovrel, ~/.local/share/kovrel when
+// unset; %LOCALAPPDATA%\Kovrel on Windows) when the file is the one in the
+// user's configuration folder, else the settings file's own folder: a
+// portable install keeps everything together.
+std::filesystem::path dataFolderFor(const std::filesystem::path& settingsFile);
+
 }  // namespace kovrel::settings

@@ -14,6 +14,9 @@ bool installedLayout(const std::filesystem::path& executableFolder);
 // The settings file in the user's own folder.
 std::filesystem::path userSettingsFile(const SettingsPlaces& places);
 
+// The user's own data folder for Kovrel; empty when the system names none.
+std::filesystem::path userDataFolder();
+
 // The places of this process's user: the configuration home and the home.
 SettingsPlaces userPlaces();
 

@@ -49,6 +49,16 @@ SettingsPlaces userPlaces()
     return places;
 }
 
+fs::path userDataFolder()
+{
+    // As for the configuration home, a relative $XDG_DATA_HOME is ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "kovrel";
+    const fs::path home = userPlaces().home;
+    return home.empty() ? fs::path() : home / ".local" / "share" / "kovrel";
+}
+
 bool canCreateFilesIn(const fs::path& folder)
 {
     const fs::path probe = folder / (".kovrel-write-test-" + std::to_string(getpid()));

@@ -1,5 +1,6 @@
 #include "settings_location_internal.h"
 
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -62,6 +63,26 @@ SettingsPlaces userPlaces()
         places.home = fs::path(folder);
     freeMemory(folder);
     return places;
+}
+
+// %LOCALAPPDATA% as the process has it (a test sets its own), else the
+// known folder: the snapshots are large and stay on this machine.
+fs::path userDataFolder()
+{
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local && fs::path(local).is_absolute())
+        return fs::path(local) / "Kovrel";
+    const auto knownFolder = reinterpret_cast<decltype(&SHGetKnownFolderPath)>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shell32.dll"), "SHGetKnownFolderPath")));
+    const auto freeMemory = reinterpret_cast<decltype(&CoTaskMemFree)>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"ole32.dll"), "CoTaskMemFree")));
+    if (!knownFolder || !freeMemory)
+        return {};
+    fs::path found;
+    wchar_t* folder = nullptr;
+    if (SUCCEEDED(knownFolder(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
+        found = fs::path(folder) / "Kovrel";
+    freeMemory(folder);
+    return found;
 }
 
 bool canCreateFilesIn(const fs::path& folder)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -58,6 +59,16 @@ public:
     }
 
     int runModal(QDialog& dialog) override { return dialog.exec(); }
+
+    std::optional<int> askChoice(QWidget* owner, const QString& caption, const QString& text,
+                                 const QStringList& rows) override
+    {
+        bool chosen = false;
+        const QString row = QInputDialog::getItem(owner, caption, displayText(text), rows, 0, false, &chosen);
+        if (!chosen)
+            return std::nullopt;
+        return static_cast<int>(rows.indexOf(row));
+    }
 };
 
 PlatformDialogs platformDialogs;

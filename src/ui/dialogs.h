@@ -45,6 +45,9 @@ public:
     virtual MessageAnswer showMessage(QWidget* owner, const Message& message) = 0;
     virtual std::optional<QString> pickFile(QWidget* owner, const FileQuestion& question) = 0;
     virtual int runModal(QDialog& dialog) = 0;
+    // One row of a list chosen; nullopt when cancelled.
+    virtual std::optional<int> askChoice(QWidget* owner, const QString& caption, const QString& text,
+                                         const QStringList& rows) = 0;
 };
 
 Dialogs& dialogs();

@@ -95,12 +95,13 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
         shown->setSingleShot(true);
         connect(shown, &QTimer::timeout, this, guarded([this, timer] { logic_->timerElapsed(timer); }));
     }
-    PopupMenu = new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
-                                *ui->checkEveryServer,
-                                {[this] { return logic_->PopupMenuPopup(); },
-                                 [this](window::ClearCommand command) { logic_->clearCommand(command); },
-                                 [this](bool on) { logic_->setCheckEveryServer(on); },
-                                 [this] { return logic_->checkEveryServer(); }});
+    PopupMenu =
+        new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
+                        *ui->checkEveryServer, *ui->restoreWtf,
+                        {[this] { return logic_->PopupMenuPopup(); },
+                         [this](window::ClearCommand command) { logic_->clearCommand(command); },
+                         [this](bool on) { logic_->setCheckEveryServer(on); },
+                         [this] { return logic_->checkEveryServer(); }, [this] { logic_->restoreWtf(); }});
     PopupMenu->addCommand(
         *ui->ClientCheck, [this] { logic_->clientCheckCommand(); }, true);
     PopupMenu->addCommand(
@@ -378,6 +379,18 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
     TAddForm& form = addForm_();
     form.setGamePlaces(gameFolders_);
     return form.ask(mode, initial);
+}
+
+std::optional<std::size_t> TMainForm::askChoice(const window::ListQuestion& question)
+{
+    QStringList rows;
+    for (const std::string& row : question.rows)
+        rows << textOf(row);
+    const auto chosen =
+        dialogs().askChoice(this, QString::fromStdString(question.caption), textOf(question.text), rows);
+    if (!chosen || *chosen < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(*chosen);
 }
 
 void TMainForm::closeWindow()

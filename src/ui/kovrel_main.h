@@ -91,6 +91,7 @@ private:
     std::optional<std::string> pickProgram() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
+    std::optional<std::size_t> askChoice(const window::ListQuestion& question) override;
     void closeWindow() override;
     void showClientCheck(const settings::IniFile& store, const std::string& serverName) override;
     std::optional<std::string> pickServerList(bool forSaving) override;

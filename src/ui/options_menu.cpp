@@ -38,8 +38,8 @@ private:
 }  // namespace
 
 OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                         QAction& checkEveryServer, OptionsMenuActions actions)
-    : QMenu(&owner), actions_(std::move(actions)), clearCommands_{&wdb, &wtf, &screenshots},
+                         QAction& checkEveryServer, QAction& restoreWtf, OptionsMenuActions actions)
+    : QMenu(&owner), actions_(std::move(actions)), clearCommands_{&wdb, &wtf, &screenshots, &restoreWtf},
       checkEveryServer_(checkEveryServer)
 {
     setObjectName(QStringLiteral("PopupMenu"));
@@ -53,6 +53,7 @@ OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction&
     addAction(&screenshots);
     addSeparator();
     addAction(&checkEveryServer);
+    addAction(&restoreWtf);
     connect(this, &QMenu::aboutToShow, this, guarded([this] { PopupMenuPopup(); }));
     connect(&checkEveryServer, &QAction::triggered, this, [this](bool on) {
         guarded([this, on] { actions_.setCheckEveryServer(on); })();
@@ -65,6 +66,7 @@ OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction&
             guarded([this] { actions_.clearCommand(window::ClearCommand::WTF); }));
     connect(&screenshots, &QAction::triggered, this,
             guarded([this] { actions_.clearCommand(window::ClearCommand::Screenshots); }));
+    connect(&restoreWtf, &QAction::triggered, this, guarded([this] { actions_.restoreWtf(); }));
 }
 
 void OptionsMenu::openAt(const QPoint& point)

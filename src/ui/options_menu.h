@@ -22,6 +22,7 @@ struct OptionsMenuActions {
     std::function<void(window::ClearCommand)> clearCommand;    // a clear command was chosen
     std::function<void(bool)> setCheckEveryServer;             // the player turned the check on or off
     std::function<bool()> checkEveryServer;                    // whether it is on once the player chose
+    std::function<void()> restoreWtf;                          // "Restore WTF folder..." was chosen
 };
 
 class OptionsMenu : public QMenu {
@@ -29,9 +30,10 @@ class OptionsMenu : public QMenu {
 
 public:
     // The items are the window description's actions: the header, the three
-    // commands, then after a separator the checkable "Check every server".
+    // commands, then after a separator the checkable "Check every server" and
+    // "Restore WTF folder...".
     OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                QAction& checkEveryServer, OptionsMenuActions actions);
+                QAction& checkEveryServer, QAction& restoreWtf, OptionsMenuActions actions);
 
     // Opens the menu with its top edge at the point, centred on it.
     void openAt(const QPoint& point);

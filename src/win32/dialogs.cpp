@@ -7,6 +7,7 @@
 #include "text/path_text.h"
 #include "wide_text.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <vector>
@@ -81,6 +82,42 @@ public:
     }
 
     bool runModal(TAddForm& dialog) override { return dialog.runModalLoop(); }
+
+    // A task dialog with one radio button a row, in version 6 of the common
+    // controls (looked up, so that the program starts without it).
+    std::optional<std::size_t> askChoice(HWND owner, const window::ListQuestion& question) override
+    {
+        static const auto taskDialog = reinterpret_cast<decltype(&TaskDialogIndirect)>(
+            reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect")));
+        if (!taskDialog || question.rows.empty())
+            return std::nullopt;
+        constexpr int kFirstRow = 100;
+        std::vector<std::wstring> rows;
+        for (const std::string& row : question.rows)
+            rows.push_back(wideOf(row));
+        std::vector<TASKDIALOG_BUTTON> buttons;
+        for (std::size_t at = 0; at < rows.size(); ++at)
+            buttons.push_back({kFirstRow + static_cast<int>(at), rows[at].c_str()});
+        const std::wstring caption = wideOf(question.caption);
+        window::Message shown;
+        shown.text = question.text;
+        const std::wstring text = messageText(shown);
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = owner;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.dwCommonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+        config.pszWindowTitle = caption.c_str();
+        config.pszContent = text.c_str();
+        config.cRadioButtons = static_cast<UINT>(buttons.size());
+        config.pRadioButtons = buttons.data();
+        config.nDefaultRadioButton = kFirstRow;
+        int button = 0;
+        int radio = 0;
+        if (FAILED(taskDialog(&config, &button, &radio, nullptr)) || button != IDOK || radio < kFirstRow)
+            return std::nullopt;
+        return static_cast<std::size_t>(radio - kFirstRow);
+    }
 };
 
 SystemDialogs systemDialogs;

@@ -34,6 +34,8 @@ public:
     virtual bool runModal(TAddForm& dialog) = 0;
     // Runs the check window modally until it is closed.
     virtual void runModal(TClientCheckForm& dialog);
+    // One row of a list chosen; nullopt when cancelled.
+    virtual std::optional<std::size_t> askChoice(HWND owner, const window::ListQuestion& question) = 0;
 };
 
 Dialogs& dialogs();

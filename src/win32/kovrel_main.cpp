@@ -405,6 +405,9 @@ void TMainForm::command(int id, int notification)
     case CheckEveryServer:
         guard([&] { logic_->setCheckEveryServer(!logic_->checkEveryServer()); });
         return;
+    case RestoreWtf:
+        guard([&] { logic_->restoreWtf(); });
+        return;
     case ClientCheck:
         guard([&] { logic_->clientCheckCommand(); });
         return;
@@ -610,6 +613,11 @@ void TMainForm::showClientCheck(const settings::IniFile& store, const std::strin
 std::optional<std::string> TMainForm::pickServerList(bool forSaving)
 {
     return (forSaving ? ExportDialog : ImportDialog).execute(window_);
+}
+
+std::optional<std::size_t> TMainForm::askChoice(const window::ListQuestion& question)
+{
+    return dialogs().askChoice(window_, question);
 }
 
 void TMainForm::closeWindow()

@@ -12,6 +12,7 @@ OptionsMenu::OptionsMenu(HWND owner, const Scale& scale) : owner_(owner), scale_
     // Below the clear commands: the player's choice to check every listed server.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(PopupMenu, MF_STRING, CheckEveryServer, L"Check every server");
+    AppendMenuW(PopupMenu, MF_STRING, RestoreWtf, L"Restore WTF folder...");
     // The client's files and the server list as files.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(PopupMenu, MF_STRING, ClientCheck, L"Where the client looks...");
@@ -33,7 +34,7 @@ void OptionsMenu::openAt(POINT point) const
 
 void OptionsMenu::PopupMenuPopup(const window::OptionsMenuState& state) const
 {
-    for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
+    for (const int item : {VymazatWDB, VymazatWTF, VymazatSS, RestoreWtf})
         EnableMenuItem(PopupMenu, static_cast<UINT>(item),
                        MF_BYCOMMAND | (state.clearCommandsEnabled ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(PopupMenu, ClientCheck,

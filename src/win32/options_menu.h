@@ -20,6 +20,7 @@ enum MenuCommand : int {
     VymazatWTF,
     VymazatSS,
     CheckEveryServer,
+    RestoreWtf,
     ClientCheck = 2100,
     ImportServers,
     ExportServers,

@@ -7,7 +7,9 @@
 #include "launch/play_server.h"
 #include "launch/program_start.h"
 #include "launch/realmlist.h"
+#include "launch/running_client.h"
 #include "settings/server_list_file.h"
+#include "settings/settings_location.h"
 #include "text/path_text.h"
 
 #include <exception>
@@ -553,24 +555,44 @@ void MainWindowLogic::clearCommand(ClearCommand command)
     switch (command) {
     case ClearCommand::WDB:
         clearGameFolder(
+            command,
             "In the WDB folder is stored the game cache. If you clear it, the game will try to create "
             "it again, which may cause a little data transmission rise when playing.\r\rAre you sure?",
             {"Cache/WDB", "WDB"});
         break;
     case ClearCommand::WTF:
         clearGameFolder(
+            command,
             "In the WTF folder is stored all the game and addons configuration. This configuration "
             "will be lost.\r\rAre you sure?",
             {"WTF"});
         break;
     case ClearCommand::Screenshots:
-        clearGameFolder("Really delete all ingame screenshots stored in the Screenshots folder?",
+        clearGameFolder(command, "Really delete all ingame screenshots stored in the Screenshots folder?",
                         {"Screenshots"});
         break;
     }
 }
 
-void MainWindowLogic::clearGameFolder(const char* confirmation, const std::vector<const char*>& candidates)
+fs::path MainWindowLogic::snapshotsFolder(const std::string& gameFolder) const
+{
+    return maintenance::snapshotsFolderFor(settings::dataFolderFor(store_->path()),
+                                           text::pathFromText(gameFolder.empty() ? "." : gameFolder));
+}
+
+bool MainWindowLogic::refusedWhileClientRuns(const std::string& action)
+{
+    // The client writes its configuration and screenshots as it runs and exits,
+    // which would undo or corrupt the change.
+    const std::string game = launch::GameExecutableInUse(*store_, server_);
+    if (game.empty() || !launch::clientRunning(text::pathFromText(game)))
+        return false;
+    view_.showMessage({"Error", game + " is running. Close it before " + action + ".", MessageIcon::Error});
+    return true;
+}
+
+void MainWindowLogic::clearGameFolder(ClearCommand command, const char* confirmation,
+                                      const std::vector<const char*>& candidates)
 {
     if (clearing() || closed_)
         return;
@@ -587,31 +609,176 @@ void MainWindowLogic::clearGameFolder(const char* confirmation, const std::vecto
         view_.showMessage({"Error", "Path not found. Folder probably does not exist.", MessageIcon::Error});
         return;
     }
+    if (command == ClearCommand::WTF && refusedWhileClientRuns("the WTF folder is cleared"))
+        return;
+    if (command == ClearCommand::Screenshots && refusedWhileClientRuns("the Screenshots folder is cleared"))
+        return;
     // The walk runs on a worker; Play, Remove, Edit and the clear commands
     // wait until it has ended, and closing the window stops it.
-    clearCancelled_ = std::make_shared<std::atomic<bool>>(false);
-    clearWorker_ =
-        std::thread([this, folder = *folder, cancelled = clearCancelled_, clear = clear_, post = post_] {
-            const maintenance::ClearResult result = clear(folder, [cancelled] { return !*cancelled; });
-            post([this, result] { clearingEnded(result); });
+    FolderWork work;
+    work.command = command;
+    work.folder = *folder;
+    switch (command) {
+    case ClearCommand::WDB:
+        startWork([work, clear = clear_](const maintenance::Progress& progress) mutable {
+            work.cleared = clear(work.folder, progress);
+            return work;
         });
+        break;
+    case ClearCommand::WTF:
+        // Nothing is deleted unless the copy was taken and checked first.
+        startWork([work, clear = clear_,
+                   place = snapshotsFolder(gameFolder)](const maintenance::Progress& progress) mutable {
+            const maintenance::KeptClearResult kept =
+                maintenance::clearKeepingSnapshot(work.folder, place, clear, progress);
+            work.snapshot = kept.snapshot;
+            work.cleared = kept.cleared;
+            if (!kept.snapshot.taken)
+                work.cleared.cancelled = kept.snapshot.cancelled;
+            return work;
+        });
+        break;
+    case ClearCommand::Screenshots:
+        startWork([work](const maintenance::Progress& progress) mutable {
+            work.trash = maintenance::moveContentsToTrash(work.folder, progress);
+            work.cleared.cancelled = work.trash.cancelled;
+            return work;
+        });
+        break;
+    }
+}
+
+void MainWindowLogic::startWork(std::function<FolderWork(const maintenance::Progress&)> work)
+{
+    clearCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    clearWorker_ = std::thread([this, work = std::move(work), cancelled = clearCancelled_, post = post_] {
+        const FolderWork done = work([cancelled] { return !*cancelled; });
+        post([this, done] { clearingEnded(done); });
+    });
     UpdateButtons();
 }
 
-void MainWindowLogic::clearingEnded(const maintenance::ClearResult& result)
+void MainWindowLogic::restoreWtf()
+{
+    if (clearing() || closed_ || !store_)
+        return;
+    const std::string game = launch::GameExecutableInUse(*store_, server_);
+    if (settings::GamePath(*store_).empty())
+        return;
+    const std::string gameFolder = launch::gameFolder(game);
+    const fs::path place = snapshotsFolder(gameFolder);
+    const std::vector<maintenance::Snapshot> kept = maintenance::listSnapshots(place);
+    if (kept.empty()) {
+        view_.showMessage({"Information", "No copy of this game's WTF folder has been kept yet.",
+                           MessageIcon::Information, MessageButtons::Ok, text::textFromPath(place)});
+        return;
+    }
+    ListQuestion question{"Restore WTF folder",
+                          "Which copy of the WTF folder should be put back? What the folder holds now is "
+                          "kept as a copy first.",
+                          {}};
+    for (const maintenance::Snapshot& snapshot : kept)
+        question.rows.push_back(maintenance::describeSnapshot(snapshot));
+    const auto chosen = view_.askChoice(question);
+    if (!chosen || *chosen >= kept.size())
+        return;
+    if (refusedWhileClientRuns("the WTF folder is restored"))
+        return;
+    FolderWork work;
+    work.restore = true;
+    work.command = ClearCommand::WTF;
+    work.folder = text::pathFromText(gameFolder + "WTF");
+    std::error_code ec;
+    if (!fs::is_directory(work.folder, ec))
+        fs::create_directory(work.folder, ec);
+    startWork([work, snapshot = kept[*chosen], place](const maintenance::Progress& progress) mutable {
+        work.restored = maintenance::restoreSnapshot(snapshot, work.folder, place, progress);
+        work.cleared.cancelled = work.restored.before.cancelled || work.restored.cleared.cancelled ||
+                                 work.restored.restored.cancelled;
+        return work;
+    });
+}
+
+void MainWindowLogic::clearingEnded(const FolderWork& work)
 {
     if (clearWorker_.joinable())
         clearWorker_.join();
     if (closed_)
         return;
     UpdateButtons();
-    if (result.cancelled)
+    if (work.cleared.cancelled)
         return;
-    if (result.failed)
-        view_.showMessage({"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
-                           failureDetails(result)});
+    if (work.restore) {
+        const maintenance::RestoreResult& restored = work.restored;
+        const std::string kept = restored.before.snapshot.folder.empty()
+                                     ? std::string()
+                                     : "What it held before is kept in " +
+                                           text::textFromPath(restored.before.snapshot.folder) + ".";
+        if (!restored.before.taken)
+            view_.showMessage({"Error", "The WTF folder could not be copied, so nothing was changed.",
+                               MessageIcon::Error, MessageButtons::Ok, restored.before.error});
+        else if (!restored.done)
+            view_.showMessage({"Error", "Not everything could be put back.", MessageIcon::Error,
+                               MessageButtons::Ok, failureDetails(restored.restored) + ". " + kept});
+        else
+            view_.showMessage(
+                {"Information", "Folder was restored.", MessageIcon::Information, MessageButtons::Ok,
+                 restored.cleared.failed ? failureDetails(restored.cleared) + ". " + kept : kept});
+        return;
+    }
+    if (work.command == ClearCommand::Screenshots && !work.deletedForGood) {
+        trashEnded(work);
+        return;
+    }
+    if (work.command == ClearCommand::WTF && !work.snapshot.taken) {
+        view_.showMessage({"Error", "The WTF folder could not be copied, so nothing was deleted.",
+                           MessageIcon::Error, MessageButtons::Ok, work.snapshot.error});
+        return;
+    }
+    std::string place;
+    if (work.command == ClearCommand::WTF && !work.snapshot.snapshot.folder.empty())
+        place = "A copy is kept in " + text::textFromPath(work.snapshot.snapshot.folder) + ".";
+    if (work.deletedForGood && work.trash.moved > 0)
+        place = "The others were moved to the trash.";
+    if (work.cleared.failed)
+        view_.showMessage(
+            {"Error", "An error occured when deleting.", MessageIcon::Error, MessageButtons::Ok,
+             place.empty() ? failureDetails(work.cleared) : failureDetails(work.cleared) + ". " + place});
     else
-        view_.showMessage({"Information", "Folder was cleared.", MessageIcon::Information});
+        view_.showMessage(
+            {"Information", "Folder was cleared.", MessageIcon::Information, MessageButtons::Ok, place});
+}
+
+void MainWindowLogic::trashEnded(const FolderWork& work)
+{
+    const maintenance::TrashResult& trash = work.trash;
+    if (trash.kept.failures == 0) {
+        view_.showMessage({"Information", "Folder was cleared.", MessageIcon::Information, MessageButtons::Ok,
+                           "Moved to the trash."});
+        return;
+    }
+    // What no trash could take is deleted for good only when the player says so.
+    const std::string count =
+        trash.kept.failures == 1 ? "1 entry" : std::to_string(trash.kept.failures) + " entries";
+    const Message question{"Confirmation",
+                           count + " of the Screenshots folder cannot be moved to the trash.\r\rDelete " +
+                               (trash.kept.failures == 1 ? "it" : "them") + " for good?",
+                           MessageIcon::Question, MessageButtons::YesNo, failureDetails(trash.kept)};
+    if (view_.showMessage(question) != MessageAnswer::Yes) {
+        view_.showMessage(
+            {"Information",
+             std::to_string(trash.moved) + " moved to the trash; " + count + " left in the folder.",
+             MessageIcon::Information});
+        return;
+    }
+    if (refusedWhileClientRuns("the Screenshots folder is cleared"))
+        return;
+    FolderWork next = work;
+    next.deletedForGood = true;
+    startWork([next, clear = clear_](const maintenance::Progress& progress) mutable {
+        next.cleared = clear(next.folder, progress);
+        return next;
+    });
 }
 
 }  // namespace kovrel::window

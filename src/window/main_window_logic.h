@@ -4,6 +4,8 @@
 #pragma once
 
 #include "maintenance/folder_clearing.h"
+#include "maintenance/trash.h"
+#include "maintenance/wtf_snapshots.h"
 #include "server_checks.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
@@ -44,7 +46,7 @@ enum class ClearCommand { WDB, WTF, Screenshots };
 
 // What the options menu shows as it opens.
 struct OptionsMenuState {
-    bool clearCommandsEnabled = false;  // a game path is set and no clearing runs
+    bool clearCommandsEnabled = false;  // a game path is set and no clearing runs (Restore WTF folder too)
     bool checkEveryServer = false;      // the check's item is checked
     bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected, no clearing runs
     bool operator==(const OptionsMenuState&) const = default;
@@ -115,6 +117,8 @@ public:
     void importCommand();
     // "Export...": every server's name, address and comment to a list file.
     void exportCommand();
+    // "Restore WTF folder...": one of the game folder's WTF snapshots put back.
+    void restoreWtf();
     bool clearing() const { return clearWorker_.joinable(); }
 
     void probeFinished(std::uint64_t probe, const ProbeReport& report);
@@ -153,8 +157,24 @@ private:
     void StopProbe();
     void showSavedServer(const std::string& name);
     void saveServer(const std::string& name, const settings::TWoWServer& fields);
-    void clearGameFolder(const char* confirmation, const std::vector<const char*>& candidates);
-    void clearingEnded(const maintenance::ClearResult& result);
+    // What a worker beside the window did, reported on the window's thread.
+    struct FolderWork {
+        ClearCommand command = ClearCommand::WDB;
+        bool restore = false;
+        std::filesystem::path folder;
+        maintenance::ClearResult cleared;
+        maintenance::SnapshotResult snapshot;  // WTF: the copy kept before the clearing
+        maintenance::TrashResult trash;        // Screenshots
+        maintenance::RestoreResult restored;
+        bool deletedForGood = false;  // Screenshots the trash could not take, deleted as the player agreed
+    };
+    void clearGameFolder(ClearCommand command, const char* confirmation,
+                         const std::vector<const char*>& candidates);
+    bool refusedWhileClientRuns(const std::string& action);
+    std::filesystem::path snapshotsFolder(const std::string& gameFolder) const;
+    void startWork(std::function<FolderWork(const maintenance::Progress&)> work);
+    void clearingEnded(const FolderWork& work);
+    void trashEnded(const FolderWork& work);
     void runServerChecks();
     void startGameSearch();
 

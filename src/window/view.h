@@ -54,6 +54,12 @@ struct WineQuestion {
     bool operator==(const WineQuestion&) const = default;
 };
 enum class WineAnswer { Close, Choose, Automatic };
+// A choice of one row from a list (the WTF snapshots to put back).
+struct ListQuestion {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> rows;
+};
 
 // A listed server's mark while every server is checked.
 enum class ServerState : std::uint8_t { Unchecked, Online, Offline };
@@ -117,6 +123,8 @@ public:
     // The server dialog as a question: the fields, or nullopt when cancelled.
     virtual std::optional<settings::TWoWServer> askServer(DialogMode mode,
                                                           const settings::TWoWServer& initial) = 0;
+    // The list as a question: the row chosen, or nullopt when cancelled.
+    virtual std::optional<std::size_t> askChoice(const ListQuestion& question) = 0;
     virtual void closeWindow() = 0;
     // The "Where the client looks" window for the server, modal; it reads the
     // server from the store itself (ClientCheckLogic).

@@ -3,6 +3,7 @@
 // a window opens with.
 #include "command/command_line.h"
 #include "kovrel/version.h"
+#include "maintenance/wtf_snapshots.h"
 #include "settings/settings_location.h"
 #include "support/temp_folder.h"
 #include "text/path_text.h"
@@ -42,6 +43,9 @@ const std::string kUsage = "Usage: kovrel [options]\n"
                            "                     addresses and comments only.\n"
                            "  --export <file>    Writes every server's name, address and comment to the\n"
                            "                     file, in the form --import reads.\n"
+                           "  --restore-wtf      Lists the copies kept of the game's WTF folder, newest\n"
+                           "                     first; with a number from that list (or a copy's name)\n"
+                           "                     after it, puts that copy back.\n"
                            "  --settings <file>  Uses this settings file instead of the usual one.\n";
 
 // The help: the usage, then the exit statuses, the settings file in use and
@@ -53,12 +57,14 @@ std::string helpNaming(const fs::path& settings)
            "Exit status:\n"
            "  0  The game or preloader was started, the list, help or version was printed,\n"
            "     every place --check looked at points at the server, the servers were\n"
-           "     imported or exported, or the window was closed.\n"
+           "     imported or exported, the WTF folder's copies were listed or one was put\n"
+           "     back, or the window was closed.\n"
            "  1  The game or preloader could not be started, a place --check looked at does\n"
            "     not point at the server or cannot be read, the import or export failed,\n"
-           "     the settings file could not be read (or the one named by --settings does\n"
-           "     not exist), or the window could not open.\n"
-           "  2  A usage error, or no server of that name.\n"
+           "     the WTF folder could not be restored, the settings file could not be read\n"
+           "     (or the one named by --settings does not exist), or the window could not\n"
+           "     open.\n"
+           "  2  A usage error, or no server (or kept WTF copy) of that name.\n"
            "\n"
            "Settings file: " +
            kovrel::text::textFromPath(settings) +
@@ -141,6 +147,8 @@ TEST(CommandLine, UsageErrors)
         {{"--fix"}, "--fix goes with --check"},
         {{"--play", "x", "--fix"}, "--fix goes with --check"},
         {{"--check"}, "missing value after '--check'"},
+        {{"--restore-wtf", "--list"}, "--list and --restore-wtf cannot be used together"},
+        {{"--restore-wtf", "1", "2"}, "unexpected argument '2'"},
     };
     for (const auto& c : cases) {
         const CommandLineResult result = runArguments(c.arguments);
@@ -284,6 +292,59 @@ TEST(CommandLine, TheWindowOpensWithTheSettingsFileNamed)
         EXPECT_EQ(result.out, "") << last;
         EXPECT_EQ(result.err, "") << last;
     }
+}
+
+TEST(CommandLine, RestoreWtfListsTheKeptCopiesAndPutsOneBack)
+{
+    TempFolder folder;
+    const fs::path game = folder / "World of Warcraft";
+    const fs::path wtf = game / "WTF";
+    const fs::path settings = folder / "kovrel.ini";
+    const std::string saved = std::string("BagnonDB = {\0\xff}\r\n", 16);
+    writeBytes(wtf / "Account" / "NAME" / "SavedVariables" / "Bagnon.lua", saved);
+    writeBytes(wtf / "Config.wtf", "SET realmList \"first\"\r\n");
+    writeBytes(game / "Wow.exe", "MZ");
+    writeBytes(settings, "[main]\r\nwowpath=" + kovrel::text::textFromPath(game / "Wow.exe") + "\r\n");
+    const auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {"--settings", kovrel::text::textFromPath(settings)});
+        return runArguments(words);
+    };
+
+    CommandLineResult listed = run({"--restore-wtf"});
+    EXPECT_EQ(listed.invocation.status, 0);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.err.find("no copy of the WTF folder"), std::string::npos) << listed.err;
+
+    // The window's clearing keeps the copy beside the settings file, where the command line looks.
+    using namespace kovrel::maintenance;
+    const fs::path place = snapshotsFolderFor(folder.path(), game);
+    ASSERT_TRUE(
+        clearKeepingSnapshot(
+            wtf, place, [](const fs::path& f, const Progress& p) { return clearFolderContents(f, p); }, {})
+            .snapshot.taken);
+    writeBytes(wtf / "Config.wtf", "SET realmList \"second\"\r\n");
+
+    listed = run({"--restore-wtf"});
+    EXPECT_EQ(listed.invocation.status, 0);
+    const std::vector<Snapshot> kept = listSnapshots(place);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(listed.out, "1  " + kept[0].name + "  " + describeSnapshot(kept[0]) + "\n");
+
+    const CommandLineResult unknown = run({"--restore-wtf", "2"});
+    EXPECT_EQ(unknown.invocation.status, 2);
+    EXPECT_EQ(readBytes(wtf / "Config.wtf"), "SET realmList \"second\"\r\n");
+
+    const CommandLineResult restored = run({"--restore-wtf", "1"});
+    EXPECT_EQ(restored.invocation.status, 0) << restored.err;
+    EXPECT_FALSE(restored.invocation.openWindow);
+    EXPECT_EQ(readBytes(wtf / "Config.wtf"), "SET realmList \"first\"\r\n");
+    EXPECT_EQ(readBytes(wtf / "Account" / "NAME" / "SavedVariables" / "Bagnon.lua"), saved);
+
+    // The copy of what was there before is the newest now, and named as the listing names it.
+    const std::vector<Snapshot> now = listSnapshots(place);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(run({"--restore-wtf", now[0].name}).invocation.status, 0);
+    EXPECT_EQ(readBytes(wtf / "Config.wtf"), "SET realmList \"second\"\r\n");
 }
 
 }  // namespace

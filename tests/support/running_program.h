@@ -1,9 +1,49 @@
 // A stand-in for a running game: /bin/sleep started under another name, in
 // another folder, with another environment or as another user, stopped when
-// the object goes.
+// the object goes. On Windows, a program that waits (the tests' waiting game,
+// copied to the game's file) started and ended the same way.
 #pragma once
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+#include <filesystem>
+#include <string>
+
+#include <windows.h>
+
+namespace kovrel::testing {
+
+class RunningWindowsProgram {
+public:
+    explicit RunningWindowsProgram(const std::filesystem::path& program)
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + program.wstring() + L"\"";
+        started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                  nullptr, nullptr, &startup, &process_);
+    }
+    ~RunningWindowsProgram()
+    {
+        if (!started_)
+            return;
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, 30000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    RunningWindowsProgram(const RunningWindowsProgram&) = delete;
+    RunningWindowsProgram& operator=(const RunningWindowsProgram&) = delete;
+    bool started() const { return started_; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+}  // namespace kovrel::testing
+
+#else
 
 #include <csignal>
 #include <filesystem>

@@ -50,6 +50,18 @@ public:
 
     int runModal(QDialog& dialog) override { return modal(dialog); }
 
+    std::vector<QStringList> choicesAsked;   // the rows of each list offered
+    std::deque<std::optional<int>> choices;  // nullopt or none left: the user cancels
+    std::optional<int> askChoice(QWidget*, const QString&, const QString&, const QStringList& rows) override
+    {
+        choicesAsked.push_back(rows);
+        if (choices.empty())
+            return std::nullopt;
+        const auto choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
+
     QStringList texts() const
     {
         QStringList all;

@@ -1,6 +1,7 @@
 #include "client/pe_builder.h"
 #include "maintenance/folder_clearing.h"
 #include "support/main_window_fixture.h"
+#include "support/scoped_environment.h"
 #include "ui/kovrel_application.h"
 #include "ui/options_menu.h"
 
@@ -41,9 +42,12 @@ QList<QAction*> menuItems(const ProgramUnderTest& program)
     return program.mainForm->popupMenu()->actions();
 }
 
-// A game folder and a settings file whose "wowpath" points into it.
+// A game folder and a settings file whose "wowpath" points into it; its
+// screenshots go to a trash of its own.
 struct Game {
     TempFolder folder;
+    ScopedEnvironment environment;
+    Game() { environment.set("XDG_DATA_HOME", (folder / "data").string()); }
     fs::path dir() const { return folder / "World of Warcraft"; }
     void settings(bool withWowpath, const std::string& alt = {})
     {
@@ -81,22 +85,26 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         const auto items = menuItems(program);
         // The designed items, then below a separator the check of every server,
-        // which needs no game, and below another the client check (for the
-        // selected server), import, export and the choice of Wine.
-        QCOMPARE(items.size(), 11);
+        // which needs no game, the restore of WTF, which does, and below another
+        // the client check (for the selected server), import, export and the
+        // choice of Wine.
+        QCOMPARE(items.size(), 12);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(items[i]->isEnabled(), enabled);
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("Check every server"));
         QVERIFY(items[5]->isCheckable() && items[5]->isEnabled());
-        QVERIFY(items[6]->isSeparator());
-        QCOMPARE(items[7]->text(), QStringLiteral("Where the client looks..."));
-        QCOMPARE(items[8]->text(), QStringLiteral("Import..."));
-        QCOMPARE(items[9]->text(), QStringLiteral("Export..."));
-        for (int i = 7; i < 10; ++i)
+        QCOMPARE(items[6]->text(), QStringLiteral("Restore WTF folder..."));
+        QCOMPARE(items[6]->objectName(), QStringLiteral("restoreWtf"));
+        QCOMPARE(items[6]->isEnabled(), enabled);
+        QVERIFY(items[7]->isSeparator());
+        QCOMPARE(items[8]->text(), QStringLiteral("Where the client looks..."));
+        QCOMPARE(items[9]->text(), QStringLiteral("Import..."));
+        QCOMPARE(items[10]->text(), QStringLiteral("Export..."));
+        for (int i = 8; i < 11; ++i)
             QVERIFY(items[i]->isEnabled());
-        QCOMPARE(items[10]->text(), QStringLiteral("Wine..."));
-        QVERIFY(items[10]->isEnabled());
+        QCOMPARE(items[11]->text(), QStringLiteral("Wine..."));
+        QVERIFY(items[11]->isEnabled());
         // The menu's top edge is at the cursor, centred on it.
         QCOMPARE(menu->geometry().top(), QCursor::pos().y());
         QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);
@@ -185,6 +193,30 @@ private slots:
         QTRY_COMPARE(dialogs.texts().last(), kCleared);
         QVERIFY(fs::is_empty(target));
         QVERIFY(fs::exists(game.dir() / "Wow.exe"));
+    }
+
+    void restoreWtfPutsBackTheCopyTheClearingKept()
+    {
+        Game game;
+        writeBytes(game.dir() / "WTF" / "Account" / "NAME" / "SavedVariables" / "Addon.lua", "saved = 1\n");
+        writeBytes(game.dir() / "Wow.exe", "MZ");
+        game.settings(true);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {MessageAnswer::Yes};
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        menuItems(program)[2]->trigger();
+        QTRY_COMPARE(dialogs.texts().last(), kCleared);
+        QVERIFY(dialogs.messages.back().details.startsWith(QStringLiteral("A copy is kept in ")));
+        QVERIFY(fs::is_empty(game.dir() / "WTF"));
+
+        dialogs.choices = {0};
+        menuItems(program)[6]->trigger();
+        QCOMPARE(dialogs.choicesAsked.size(), std::size_t{1});
+        QCOMPARE(dialogs.choicesAsked[0].size(), 1);
+        QTRY_COMPARE(dialogs.texts().last(), QStringLiteral("Folder was restored."));
+        QCOMPARE(readBytes(game.dir() / "WTF" / "Account" / "NAME" / "SavedVariables" / "Addon.lua"),
+                 std::string("saved = 1\n"));
     }
 
     void missingFoldersAndFailuresAreReported()
@@ -341,7 +373,7 @@ private slots:
             fixEnabledAfter = fix->isEnabled();
             return int(QDialog::Accepted);
         };
-        menuItems(program)[7]->trigger();
+        menuItems(program)[8]->trigger();
         QCOMPARE(title, QStringLiteral("Where the client looks"));
         QCOMPARE(before, (QStringList{QStringLiteral("realmlist.wtf|127.0.0.1:1||points here"),
                                       QStringLiteral("Data/enUS/realmlist.wtf|old.example.org|Used|stale")}));
@@ -365,11 +397,11 @@ private slots:
         ProgramUnderTest program(game.folder / "kovrel.ini");
         QVERIFY(program.show());
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "list.txt").string()));
-        menuItems(program)[8]->trigger();
+        menuItems(program)[9]->trigger();
         QCOMPARE(program.list()->count(), 2);
         QCOMPARE(program.mainForm->currentServer().name, std::string("Shared"));
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "out.txt").string()));
-        menuItems(program)[9]->trigger();
+        menuItems(program)[10]->trigger();
         QCOMPARE(dialogs.fileQuestions.size(), std::size_t(2));
         QVERIFY(!dialogs.fileQuestions[0].forSaving);
         QVERIFY(dialogs.fileQuestions[1].forSaving);

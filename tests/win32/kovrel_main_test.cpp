@@ -462,7 +462,21 @@ TEST_F(WindowsProgram, OptionsMenuEnablesItsCommandsByTheGamePathAndClearsAFolde
     ASSERT_TRUE(program.pumpUntil([&] { return program.dialogs.messages.size() == 2; }));
     EXPECT_EQ(program.dialogs.messages[0].caption, "Confirmation");
     EXPECT_EQ(program.dialogs.messages[1].text, "Folder was cleared.");
+    EXPECT_EQ(program.dialogs.messages[1].details.rfind("A copy is kept in ", 0), 0u);
     EXPECT_TRUE(fs::is_empty(game / "WTF"));
+
+    // Below the check of every server, "Restore WTF folder..." puts the copy back.
+    EXPECT_FALSE(GetMenuState(menu, RestoreWtf, MF_BYCOMMAND) & MF_GRAYED);
+    GetMenuStringW(menu, RestoreWtf, caption, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(caption, L"Restore WTF folder...");
+    program.dialogs.choices.push_back(0);
+    SendMessageW(program.window(), WM_COMMAND, RestoreWtf, 0);
+    ASSERT_TRUE(program.pumpUntil([&] { return program.dialogs.messages.size() == 3; }));
+    ASSERT_EQ(program.dialogs.choicesAsked.size(), 1u);
+    EXPECT_EQ(program.dialogs.choicesAsked[0].rows.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[2].text, "Folder was restored.");
+    EXPECT_EQ(readBytes(game / "WTF" / "Config.wtf"), "SET realmList \"x\"\n");
+    EXPECT_EQ(readBytes(game / "WTF" / "Account" / "NAME" / "macros.txt"), "m");
 
     // Without a game path the commands are disabled.
     writeBytes(settings, iniWith("", kTwoServers));
@@ -471,7 +485,7 @@ TEST_F(WindowsProgram, OptionsMenuEnablesItsCommandsByTheGamePathAndClearsAFolde
     ASSERT_TRUE(unset.show());
     menu = unset.mainForm->popupMenu();
     SendMessageW(unset.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-    for (const int item : {VymazatWDB, VymazatWTF, VymazatSS})
+    for (const int item : {VymazatWDB, VymazatWTF, VymazatSS, RestoreWtf})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED) << item;
 }
 

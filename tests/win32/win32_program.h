@@ -56,6 +56,17 @@ public:
         pickedFiles.pop_front();
         return file;
     }
+    std::vector<window::ListQuestion> choicesAsked;
+    std::deque<std::optional<std::size_t>> choices;  // nullopt or none left: cancelled
+    std::optional<std::size_t> askChoice(HWND, const window::ListQuestion& question) override
+    {
+        choicesAsked.push_back(question);
+        if (choices.empty())
+            return std::nullopt;
+        const auto choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
     bool runModal(win32::TAddForm& dialog) override
     {
         dialog.showForInput();

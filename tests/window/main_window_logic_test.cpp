@@ -1,6 +1,8 @@
 // The main window's rules, driven through a fake view: no toolkit, no display.
 #include "files/file_replace.h"
+#include "support/platform.h"
 #include "support/scoped_environment.h"
+#include "support/stand_in_client.h"
 #include "support/temp_folder.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
@@ -137,6 +139,17 @@ public:
         auto answer = dialogAnswers.front();
         dialogAnswers.pop_front();
         return answer;
+    }
+    std::vector<ListQuestion> choicesAsked;
+    std::deque<std::optional<std::size_t>> choices;  // nullopt or none left: cancelled
+    std::optional<std::size_t> askChoice(const ListQuestion& question) override
+    {
+        choicesAsked.push_back(question);
+        if (choices.empty())
+            return std::nullopt;
+        const auto choice = choices.front();
+        choices.pop_front();
+        return choice;
     }
     void closeWindow() override { closed = true; }
     std::vector<std::string> clientChecks;  // the servers whose check window opened
@@ -1201,6 +1214,185 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedWines,
                                            RefusedWineCase{"another user's", "belongs to another user"},
                                            RefusedWineCase{"in a folder others may change", "/bin/wine"},
                                            RefusedWineCase{"not a program", "is not a program"}));
+#endif
+
+// A game folder with a player's WTF, and a settings file naming its game.
+struct GameWithWtf {
+    TempFolder games;
+    fs::path folder = games / "World of Warcraft";
+    fs::path wtf = folder / "WTF";
+    fs::path game = folder / "Wow.exe";
+    GameWithWtf()
+    {
+        writeBytes(wtf / "Config.wtf", "SET realmList \"logon.example.org\"\r\n");
+        writeBytes(wtf / "Account" / "NAME" / "SavedVariables" / "Bagnon.lua",
+                   std::string("B = {\0\xff}\n", 9));
+        writeBytes(wtf / "Account" / "NAME" / "SavedVariables" / "Recount.lua", std::string(5000, 'r'));
+        writeBytes(game, "MZ");
+    }
+    std::string settings() const { return "[main]\r\nwowpath=" + game.string() + "\r\n[A]\r\nAddress=x\r\n"; }
+};
+
+std::map<std::string, std::string> filesUnder(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).generic_string()] =
+            entry.is_regular_file() ? readBytes(entry.path()) : "<not a file>";
+    return files;
+}
+
+TEST(GameFolderCare, ClearingWtfKeepsACopyThatRestoreWtfPutsBack)
+{
+    GameWithWtf game;
+    const auto before = filesUnder(game.wtf);
+    Window window(game.settings());
+    window.logic->ServerListEnter(true);
+
+    window.view.answers.push_back(MessageAnswer::Yes);
+    window.logic->clearCommand(ClearCommand::WTF);
+    ASSERT_TRUE(window.posted.runNext());
+    const Message& cleared = window.view.messages.back();
+    EXPECT_EQ(cleared.text, "Folder was cleared.");
+    EXPECT_EQ(cleared.icon, MessageIcon::Information);
+    // Kept beside a settings file that is not the user's own, as in a portable install.
+    const std::string place = "A copy is kept in " + (window.folder / "WTF snapshots").string();
+    EXPECT_EQ(cleared.details.rfind(place, 0), 0u) << cleared.details;
+    EXPECT_TRUE(fs::is_empty(game.wtf));
+
+    writeBytes(game.wtf / "Config.wtf", "SET realmList \"made by the client since\"\r\n");
+    const auto since = filesUnder(game.wtf);
+    window.view.choices.push_back(0);
+    window.logic->restoreWtf();
+    ASSERT_EQ(window.view.choicesAsked.size(), 1u);
+    ASSERT_EQ(window.view.choicesAsked[0].rows.size(), 1u);
+    EXPECT_NE(window.view.choicesAsked[0].rows[0].find(", 3 files, 5.0 kB"), std::string::npos)
+        << window.view.choicesAsked[0].rows[0];
+    EXPECT_TRUE(window.logic->clearing()) << "it runs beside the window";
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_EQ(window.view.messages.back().text, "Folder was restored.");
+    EXPECT_EQ(filesUnder(game.wtf), before);
+
+    // What was there before the restore is the newest copy now; cancelling the choice changes nothing.
+    const std::size_t shown = window.view.messages.size();
+    window.logic->restoreWtf();
+    ASSERT_EQ(window.view.choicesAsked.size(), 2u);
+    EXPECT_EQ(window.view.choicesAsked[1].rows.size(), 2u);
+    EXPECT_FALSE(window.logic->clearing());
+    EXPECT_EQ(window.view.messages.size(), shown);
+
+    window.view.choices.push_back(0);
+    window.logic->restoreWtf();
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_EQ(filesUnder(game.wtf), since);
+}
+
+TEST(GameFolderCare, ACopyThatFailsDeletesNothingAndSaysWhy)
+{
+    GameWithWtf game;
+#ifdef _WIN32
+    const auto before = filesUnder(game.wtf);
+    const fs::path failing = game.wtf / "Account" / "NAME" / "SavedVariables" / "Recount.lua";
+    HANDLE held = CreateFileW(failing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+    const fs::path failing = game.wtf / "Account" / "NAME" / "a pipe";
+    ASSERT_TRUE(kovrel::testing::makeFifo(failing));
+    const auto before = filesUnder(game.wtf);
+#endif
+    Window window(game.settings());
+    window.logic->ServerListEnter(true);
+    window.view.answers.push_back(MessageAnswer::Yes);
+    window.logic->clearCommand(ClearCommand::WTF);
+    ASSERT_TRUE(window.posted.runNext());
+#ifdef _WIN32
+    CloseHandle(held);
+#endif
+    const Message& shown = window.view.messages.back();
+    EXPECT_EQ(shown.text, "The WTF folder could not be copied, so nothing was deleted.");
+    EXPECT_EQ(shown.icon, MessageIcon::Error);
+    EXPECT_NE(shown.details.find(failing.filename().string()), std::string::npos) << shown.details;
+    EXPECT_EQ(filesUnder(game.wtf), before);
+}
+
+TEST(GameFolderCare, NothingIsClearedOrRestoredWhileTheClientRuns)
+{
+    GameWithWtf game;
+    writeBytes(game.folder / "Screenshots" / "WoWScrnShot.jpg", "a picture");
+    Window window(game.settings());
+    window.logic->ServerListEnter(true);
+    // A copy to restore, taken before the client started.
+    window.view.answers.push_back(MessageAnswer::Yes);
+    window.logic->clearCommand(ClearCommand::WTF);
+    ASSERT_TRUE(window.posted.runNext());
+    writeBytes(game.wtf / "Config.wtf", "written by the running client");
+    const auto wtf = filesUnder(game.wtf);
+
+    kovrel::testing::StandInClient client(game.game);
+    ASSERT_TRUE(client.started());
+    const struct {
+        std::function<void()> command;
+        std::string action;
+    } cases[] = {
+        {[&] { window.logic->clearCommand(ClearCommand::WTF); }, "the WTF folder is cleared"},
+        {[&] { window.logic->clearCommand(ClearCommand::Screenshots); }, "the Screenshots folder is cleared"},
+        {[&] { window.logic->restoreWtf(); }, "the WTF folder is restored"},
+    };
+    for (const auto& c : cases) {
+        window.view.answers.push_back(MessageAnswer::Yes);
+        window.view.choices.push_back(0);
+        c.command();
+        EXPECT_FALSE(window.logic->clearing()) << c.action;
+        EXPECT_EQ(window.view.messages.back().text,
+                  game.game.string() + " is running. Close it before " + c.action + ".");
+        EXPECT_EQ(window.view.messages.back().icon, MessageIcon::Error);
+        window.view.answers.clear();
+        window.view.choices.clear();
+    }
+    EXPECT_EQ(filesUnder(game.wtf), wtf);
+    EXPECT_EQ(readBytes(game.folder / "Screenshots" / "WoWScrnShot.jpg"), "a picture");
+}
+
+#ifndef _WIN32
+TEST(GameFolderCare, ScreenshotsGoToTheTrashAndWhatNoTrashTakesIsDeletedOnlyWhenThePlayerSaysSo)
+{
+    GameWithWtf game;
+    const fs::path shots = game.folder / "Screenshots";
+    writeBytes(shots / "WoWScrnShot.jpg", "a picture");
+    kovrel::testing::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (game.games / "data").string());
+    Window window(game.settings());
+    window.logic->ServerListEnter(true);
+
+    window.view.answers.push_back(MessageAnswer::Yes);
+    window.logic->clearCommand(ClearCommand::Screenshots);
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_EQ(window.view.messages.back().text, "Folder was cleared.");
+    EXPECT_EQ(window.view.messages.back().details, "Moved to the trash.");
+    EXPECT_EQ(readBytes(game.games / "data" / "Trash" / "files" / "WoWScrnShot.jpg"), "a picture");
+    EXPECT_TRUE(fs::is_empty(shots));
+
+    // A home trash that cannot be made: the player is asked, and No keeps the picture.
+    writeBytes(shots / "WoWScrnShot2.jpg", "another");
+    environment.set("XDG_DATA_HOME", (game.games / "no-data").string());
+    writeBytes(game.games / "no-data" / "Trash", "a file where the trash should be");
+    window.view.answers = {MessageAnswer::Yes, MessageAnswer::No};
+    window.logic->clearCommand(ClearCommand::Screenshots);
+    ASSERT_TRUE(window.posted.runNext());
+    const std::size_t asked = window.view.messages.size() - 2;
+    EXPECT_EQ(window.view.messages[asked].text,
+              "1 entry of the Screenshots folder cannot be moved to the trash.\r\rDelete it for good?");
+    EXPECT_EQ(window.view.messages[asked].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(window.view.messages.back().text, "0 moved to the trash; 1 entry left in the folder.");
+    EXPECT_EQ(readBytes(shots / "WoWScrnShot2.jpg"), "another");
+
+    window.view.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    window.logic->clearCommand(ClearCommand::Screenshots);
+    ASSERT_TRUE(window.posted.runNext());
+    ASSERT_TRUE(window.posted.runNext()) << "then deleted beside the window";
+    EXPECT_EQ(window.view.messages.back().text, "Folder was cleared.");
+    EXPECT_TRUE(fs::is_empty(shots));
+}
 #endif
 
 TEST(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndLeftAlone)

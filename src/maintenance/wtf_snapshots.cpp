@@ -1,0 +1,466 @@
+#include "wtf_snapshots.h"
+
+#include "text/path_text.h"
+#include "tree_copy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace kovrel::maintenance {
+
+using detail::EntryKind;
+
+namespace {
+
+constexpr char kRecordName[] = "record.txt";
+constexpr char kContentsName[] = "WTF";
+constexpr char kUnfinished[] = ".partial";
+constexpr char kRecordHeader[] = "Kovrel WTF snapshot 1";
+
+// A path in the record: its UTF-8 bytes, with the ones a line or a word
+// would break on written as %XX.
+std::string escape(const std::string& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == '%' || byte == 0x7f) {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string recordPath(const fs::path& relative)
+{
+    const std::u8string utf8 = relative.generic_u8string();
+    return escape(std::string(utf8.begin(), utf8.end()));
+}
+
+struct RecordEntry {
+    EntryKind kind = EntryKind::File;
+    std::string path;  // as the record writes it
+    std::uintmax_t size = 0;
+    std::string target;  // a link's, escaped
+    bool operator==(const RecordEntry&) const = default;
+    bool operator<(const RecordEntry& other) const
+    {
+        return std::tie(path, kind, size, target) <
+               std::tie(other.path, other.kind, other.size, other.target);
+    }
+};
+
+// What a walk of a tree found (or copied): its entries and their sizes.
+struct Walk {
+    std::vector<RecordEntry> entries;
+    std::uintmax_t bytes = 0;
+    std::size_t files = 0;
+    std::string error;
+    bool cancelled = false;
+};
+
+// Walks the source tree; with a destination, copies each entry there as it
+// goes (and checks each file's size against the listing).
+Walk walkTree(const fs::path& source, const fs::path* destination, bool mayExist, const Progress& progress,
+              ClearResult* failures = nullptr)
+{
+    Walk walk;
+    const detail::TreeReader reader(source);
+    std::vector<fs::path> pending{fs::path()};
+    const auto stop = [&](const fs::path& relative, const std::string& why) {
+        if (failures) {
+            failures->fail(destination ? *destination / relative : source / relative, why);
+            return false;
+        }
+        walk.error = text::textFromPath(source / relative) + ": " + why;
+        return true;
+    };
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        std::string error;
+        const auto entries = reader.list(folder.empty() ? source : source / folder, error);
+        if (!entries) {
+            if (stop(folder, error))
+                return walk;
+            continue;
+        }
+        for (const detail::ListedEntry& entry : *entries) {
+            const fs::path relative = folder / entry.name;
+            const fs::path from = source / relative;
+            RecordEntry record{entry.kind, recordPath(relative), 0, {}};
+            bool kept = true;
+            switch (entry.kind) {
+            case EntryKind::Skipped:
+                kept = false;
+                break;
+            case EntryKind::Unsupported:
+                if (stop(relative, entry.why))
+                    return walk;
+                kept = false;
+                break;
+            case EntryKind::Folder:
+                if (destination && !detail::makeFolder(*destination / relative, mayExist, error)) {
+                    if (stop(relative, error))
+                        return walk;
+                    kept = false;
+                    break;
+                }
+                pending.push_back(relative);
+                break;
+            case EntryKind::File:
+                record.size = entry.size;
+                if (destination) {
+                    const auto copied = detail::copyFile(from, *destination / relative, error);
+                    if (!copied || *copied != entry.size) {
+                        // A file the client writes meanwhile, or one that cannot be read.
+                        if (stop(relative, copied ? "it changed while it was copied" : error))
+                            return walk;
+                        kept = false;
+                        break;
+                    }
+                }
+                walk.bytes += entry.size;
+                ++walk.files;
+                break;
+            case EntryKind::Link: {
+                const auto target = detail::readLink(from, error);
+                if (!target || (destination && !detail::makeLink(*target, *destination / relative, error))) {
+                    if (stop(relative, error))
+                        return walk;
+                    kept = false;
+                    break;
+                }
+                record.target = escape(*target);
+                break;
+            }
+            }
+            if (kept)
+                walk.entries.push_back(std::move(record));
+            if (progress && !progress()) {
+                walk.cancelled = true;
+                return walk;
+            }
+        }
+    }
+    std::sort(walk.entries.begin(), walk.entries.end());
+    return walk;
+}
+
+char kindLetter(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Folder:
+        return 'D';
+    case EntryKind::Link:
+        return 'L';
+    default:
+        return 'F';
+    }
+}
+
+using Taken = std::chrono::system_clock::time_point;
+
+long long nanosecondsOf(Taken taken)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+}
+
+// The time to the nanosecond orders the snapshots, whatever their names.
+bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::string& error)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nfiles " << walk.files << "\nbytes "
+        << walk.bytes << "\n";
+    for (const RecordEntry& entry : walk.entries) {
+        out << kindLetter(entry.kind) << ' ' << entry.path;
+        if (entry.kind == EntryKind::File)
+            out << ' ' << entry.size;
+        if (entry.kind == EntryKind::Link)
+            out << ' ' << entry.target;
+        out << '\n';
+    }
+    out << "end\n";
+    out.close();
+    if (!out) {
+        error = text::textFromPath(file) + ": the record could not be written";
+        return false;
+    }
+    return true;
+}
+
+struct ReadRecord {
+    bool complete = false;
+    Taken taken{};
+    std::uintmax_t bytes = 0;
+    std::size_t files = 0;
+    std::vector<RecordEntry> entries;
+};
+
+ReadRecord readRecord(const fs::path& file, bool withEntries)
+{
+    ReadRecord record;
+    // Only a regular file is opened: a FIFO put in its place would wait for a writer.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return record;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != kRecordHeader)
+        return record;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "end") {
+            record.complete = true;
+            break;
+        }
+        if (word == "time") {
+            long long nanoseconds = 0;
+            words >> nanoseconds;
+            record.taken =
+                Taken(std::chrono::duration_cast<Taken::duration>(std::chrono::nanoseconds(nanoseconds)));
+        } else if (word == "files") {
+            words >> record.files;
+        } else if (word == "bytes") {
+            words >> record.bytes;
+        } else if (withEntries && (word == "D" || word == "F" || word == "L")) {
+            RecordEntry entry;
+            entry.kind = word == "D" ? EntryKind::Folder : word == "L" ? EntryKind::Link : EntryKind::File;
+            words >> entry.path;
+            if (entry.kind == EntryKind::File)
+                words >> entry.size;
+            if (entry.kind == EntryKind::Link)
+                words >> entry.target;
+            record.entries.push_back(std::move(entry));
+        }
+    }
+    std::sort(record.entries.begin(), record.entries.end());
+    return record;
+}
+
+std::string localTimeName(std::time_t when, bool forFolder)
+{
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &when);
+#else
+    localtime_r(&when, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, forFolder ? "%Y-%m-%d %H-%M-%S" : "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+std::uint64_t fnv1a(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void removeTree(const fs::path& folder)
+{
+    // Only Kovrel's own unfinished copy: remove_all removes links, never what they lead to.
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+void prune(const fs::path& snapshotsFolder, const fs::path& keep)
+{
+    const std::vector<Snapshot> kept = listSnapshots(snapshotsFolder);
+    std::uintmax_t bytes = 0;
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        const bool within = at < kKeptSnapshots && bytes + kept[at].bytes <= kKeptSnapshotBytes;
+        if (at == 0 || within || kept[at].folder == keep) {
+            bytes += kept[at].bytes;
+            continue;
+        }
+        removeTree(kept[at].folder);
+    }
+}
+
+SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolder, const Progress& progress,
+                          const fs::path& keep)
+{
+    SnapshotResult result;
+    std::error_code ec;
+    fs::create_directories(snapshotsFolder, ec);
+    if (ec) {
+        result.error = text::textFromPath(snapshotsFolder) + ": " + ec.message();
+        return result;
+    }
+    const Taken now = std::chrono::system_clock::now();
+    std::string name = localTimeName(std::chrono::system_clock::to_time_t(now), true);
+    fs::path unfinished;
+    std::string error;
+    for (int attempt = 1;; ++attempt) {
+        const std::string candidate = attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")";
+        unfinished = snapshotsFolder / text::pathFromText(candidate + kUnfinished);
+        if (!fs::exists(snapshotsFolder / text::pathFromText(candidate), ec) &&
+            detail::makeFolder(unfinished, false, error)) {
+            name = candidate;
+            break;
+        }
+        if (attempt == 100) {
+            result.error = text::textFromPath(unfinished) + ": " + error;
+            return result;
+        }
+    }
+    const fs::path contents = unfinished / kContentsName;
+    const auto fail = [&](std::string why) {
+        removeTree(unfinished);
+        result.error = std::move(why);
+        return result;
+    };
+    if (!detail::makeFolder(contents, false, error))
+        return fail(text::textFromPath(contents) + ": " + error);
+    const Walk copied = walkTree(folder, &contents, false, progress);
+    if (copied.cancelled) {
+        result.cancelled = true;
+        return fail("stopped");
+    }
+    if (!copied.error.empty())
+        return fail(copied.error);
+    // The copy is read back and must hold exactly what the walk recorded.
+    const Walk check = walkTree(contents, nullptr, false, {});
+    if (!check.error.empty())
+        return fail(check.error);
+    if (check.entries != copied.entries || check.bytes != copied.bytes)
+        return fail(text::textFromPath(contents) + ": the copy does not hold what was read");
+    if (!writeRecord(unfinished / kRecordName, copied, now, error) || !detail::syncTree(unfinished, error))
+        return fail(error);
+    const fs::path finished = snapshotsFolder / text::pathFromText(name);
+    fs::rename(unfinished, finished, ec);
+    if (ec)
+        return fail(text::textFromPath(finished) + ": " + ec.message());
+    detail::syncTree(snapshotsFolder, error);
+    result.taken = true;
+    result.snapshot = {finished, name, now, copied.bytes, copied.files};
+    prune(snapshotsFolder, keep.empty() ? finished : keep);
+    return result;
+}
+
+}  // namespace
+
+fs::path snapshotsFolderFor(const fs::path& dataFolder, const fs::path& gameFolder)
+{
+    std::error_code ec;
+    fs::path full = fs::absolute(gameFolder, ec).lexically_normal();
+    if (!full.has_filename())  // the game folder as it is written, with its final separator
+        full = full.parent_path();
+    const std::u8string utf8 = full.generic_u8string();
+    std::string shown = text::textFromPath(full.filename());
+    // Only plain characters in the folder's name; the hash tells folders apart.
+    for (char& c : shown)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.'))
+            c = '_';
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(fnv1a(std::string(utf8.begin(), utf8.end()))));
+    return dataFolder / "WTF snapshots" / text::pathFromText((shown.empty() ? "game" : shown) + " " + hash);
+}
+
+std::vector<Snapshot> listSnapshots(const fs::path& snapshotsFolder)
+{
+    std::vector<Snapshot> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(snapshotsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        const std::string name = text::textFromPath(folder.filename());
+        if (name.ends_with(kUnfinished) || !it->is_directory(ec))
+            continue;
+        const ReadRecord record = readRecord(folder / kRecordName, false);
+        if (!record.complete)
+            continue;
+        found.push_back({folder, name, record.taken, record.bytes, record.files});
+    }
+    std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) {
+        return std::tie(a.taken, a.name) > std::tie(b.taken, b.name);
+    });
+    return found;
+}
+
+std::string describeSnapshot(const Snapshot& snapshot)
+{
+    const std::string when = localTimeName(std::chrono::system_clock::to_time_t(snapshot.taken), false);
+    char size[32];
+    const double bytes = static_cast<double>(snapshot.bytes);
+    if (snapshot.bytes < 1000)
+        std::snprintf(size, sizeof size, "%llu bytes", static_cast<unsigned long long>(snapshot.bytes));
+    else if (snapshot.bytes < std::uintmax_t{1000} * 1000)
+        std::snprintf(size, sizeof size, "%.1f kB", bytes / 1e3);
+    else
+        std::snprintf(size, sizeof size, "%.1f MB", bytes / 1e6);
+    const std::string files = snapshot.files == 1 ? "1 file" : std::to_string(snapshot.files) + " files";
+    return when + ", " + files + ", " + size;
+}
+
+SnapshotResult takeSnapshot(const fs::path& folder, const fs::path& snapshotsFolder, const Progress& progress)
+{
+    return snapshotOf(folder, snapshotsFolder, progress, {});
+}
+
+KeptClearResult clearKeepingSnapshot(const fs::path& folder, const fs::path& snapshotsFolder,
+                                     const ClearFolder& clear, const Progress& progress)
+{
+    KeptClearResult result;
+    // An empty folder has nothing to keep.
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec)
+        result.snapshot.taken = true;
+    else
+        result.snapshot = takeSnapshot(folder, snapshotsFolder, progress);
+    if (result.snapshot.taken)
+        result.cleared = clear(folder, progress);
+    return result;
+}
+
+RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& folder, const fs::path& snapshotsFolder,
+                              const Progress& progress)
+{
+    RestoreResult result;
+    // The chosen one is never pruned by the snapshot taken of what is there now.
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec)
+        result.before.taken = true;
+    else
+        result.before = snapshotOf(folder, snapshotsFolder, progress, chosen.folder);
+    if (!result.before.taken)
+        return result;
+    // What the clearing keeps (a hidden folder, a write-protected file) was
+    // never in a snapshot, or is left as it is: the copy goes on around it.
+    result.cleared = clearFolderContents(folder, progress);
+    if (result.cleared.cancelled)
+        return result;
+    const fs::path contents = chosen.folder / kContentsName;
+    const Walk copied = walkTree(contents, &folder, true, progress, &result.restored);
+    if (copied.cancelled) {
+        result.restored.cancelled = true;
+        return result;
+    }
+    const ReadRecord record = readRecord(chosen.folder / kRecordName, true);
+    if (!record.complete || record.entries != copied.entries)
+        result.restored.fail(chosen.folder, "the snapshot does not hold what its record lists");
+    result.done = !result.restored.failed;
+    return result;
+}
+
+}  // namespace kovrel::maintenance
