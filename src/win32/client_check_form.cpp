@@ -1,6 +1,7 @@
 #include "client_check_form.h"
 
 #include "dialogs.h"
+#include "modal_loop.h"
 #include "wide_text.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
@@ -217,26 +218,8 @@ void TClientCheckForm::showForInput()
 
 void TClientCheckForm::runModalLoop()
 {
-    const bool ownerEnabled = owner_ && IsWindowEnabled(owner_);
-    if (ownerEnabled)
-        EnableWindow(owner_, FALSE);
-    showForInput();
-    MSG message;
-    while (!ended_) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0)
-                PostQuitMessage(static_cast<int>(message.wParam));
-            end();
-            break;
-        }
-        if (!IsDialogMessageW(window_, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    if (owner_)
-        SetActiveWindow(owner_);
+    win32::runModalLoop(
+        owner_, window_, [this] { showForInput(); }, [this] { return ended_; }, [this] { end(); });
 }
 
 void TClientCheckForm::end()

@@ -1,5 +1,6 @@
 #include "kovrel_add.h"
 
+#include "modal_loop.h"
 #include "wide_text.h"
 
 namespace kovrel::win32 {
@@ -247,28 +248,9 @@ void TAddForm::showForInput()
 
 bool TAddForm::runModalLoop()
 {
-    const bool ownerEnabled = owner_ && IsWindowEnabled(owner_);
-    if (ownerEnabled)
-        EnableWindow(owner_, FALSE);
-    showForInput();
-    MSG message;
-    while (!ended_) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            // The program is ending: the dialog counts as cancelled and the
-            // request to end goes on to the program's own loop.
-            if (got == 0)
-                PostQuitMessage(static_cast<int>(message.wParam));
-            end(false);
-            break;
-        }
-        if (!IsDialogMessageW(window_, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    if (owner_)
-        SetActiveWindow(owner_);
+    // A request to end the program counts as Cancel.
+    win32::runModalLoop(
+        owner_, window_, [this] { showForInput(); }, [this] { return ended_; }, [this] { end(false); });
     return accepted_;
 }
 
