@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -118,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineLoaders, ::testing::ValuesIn(kLoaders),
 
 // A home with Lutris games, Wines of every kind, a game in a Wine prefix and
 // one in a Proton prefix; "<root>" in a case's texts stands for its folder.
+// Runs the rest of a test in another folder, and goes back at its end.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const fs::path& folder) : before_(fs::current_path())
+    {
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    ~ScopedCurrentFolder()
+    {
+        std::error_code ec;
+        fs::current_path(before_, ec);
+    }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    fs::path before_;
+};
+
 struct Home {
     TempFolder folder;
     ScopedEnvironment environment;
@@ -125,6 +146,9 @@ struct Home {
     fs::path game = home / "Games/wow/drive_c/WoW/Wow.exe";
     fs::path protonPrefix = home / ".local/share/Steam/steamapps/compatdata/2280/pfx";
     fs::path protonGame = protonPrefix / "drive_c/WoW/Wow.exe";
+    // The folder Kovrel runs in, where a case sets one (last, so the test
+    // leaves it before its temporary folder goes).
+    std::optional<ScopedCurrentFolder> runsIn;
 
     Home()
     {
@@ -343,6 +367,7 @@ const ChoiceCase kChoices[] = {
     {"RelativeFoldersOnPathAreNotSearched",
      [](Home& h) {
          // Relative to the folder Kovrel runs in, which is not the game's.
+         h.runsIn.emplace(h.folder / "kovrel runs here");
          writeProgram(fs::current_path() / "kovrel-test-planted/wine");
          h.environment.set("PATH", h.expand(":kovrel-test-planted:."));
      },
@@ -416,8 +441,6 @@ TEST_P(WineChoice, PicksTheWineThePlayerAndTheGameAskFor)
     const fs::path game = c.proton ? home.protonGame : home.game;
 
     const StartPlan plan = planStart(game, StartOptions{home.expand(c.setting), false});
-    std::error_code ec;
-    fs::remove_all(fs::current_path() / "kovrel-test-planted", ec);
 
     EXPECT_EQ(plan.refusal, home.expand(c.refusal));
     std::vector<std::string> command;
