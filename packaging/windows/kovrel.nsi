@@ -74,7 +74,18 @@ Section "Uninstall"
     Delete "$INSTDIR\kovrel.exe"
     Delete "$INSTDIR\README.md"
     Delete "$INSTDIR\LICENSE.txt"
+    ; This runs from a copy of the uninstaller, started by the one in $INSTDIR,
+    ; which may still be ending and so cannot be deleted yet: it is tried
+    ; again for up to ten seconds.
+    StrCpy $0 0
+    deleteUninstaller:
     Delete "$INSTDIR\uninstall.exe"
+    IfFileExists "$INSTDIR\uninstall.exe" 0 uninstallerDeleted
+    IntOp $0 $0 + 1
+    IntCmp $0 100 uninstallerDeleted
+    Sleep 100
+    Goto deleteUninstaller
+    uninstallerDeleted:
     ; Removed only when empty: the player's kovrel.ini beside the program keeps it.
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
