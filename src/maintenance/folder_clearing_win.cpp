@@ -1,5 +1,6 @@
 #include "folder_clearing.h"
 
+#include "long_path_win.h"
 #include "text/system_message.h"
 
 #include <string>
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 
 namespace kovrel::maintenance {
 
+using detail::longPath;
 using text::systemMessage;
 
 namespace {
@@ -43,20 +45,6 @@ private:
 bool vanished(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// The folder as a "\\?\" path, so trees deeper than 260 characters are reached.
-std::wstring longPath(const fs::path& folder)
-{
-    std::wstring path = fs::absolute(folder).lexically_normal().wstring();
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
-    if (path.starts_with(L"\\\\?\\"))
-        return path;
-    if (path.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
 }
 
 // Where an open handle is on its volume, as the system knows it: each opened
@@ -248,5 +236,23 @@ ClearResult clearFolderContents(const fs::path& folder, const Progress& progress
     }
     return result;
 }
+
+namespace detail {
+
+// So trees deeper than 260 characters are reached.
+std::wstring longPath(const fs::path& folder)
+{
+    std::wstring path = fs::absolute(folder).lexically_normal().wstring();
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    if (path.starts_with(L"\\\\?\\"))
+        return path;
+    if (path.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+}  // namespace detail
 
 }  // namespace kovrel::maintenance

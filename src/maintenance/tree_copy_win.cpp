@@ -1,5 +1,6 @@
 #include "tree_copy.h"
 
+#include "long_path_win.h"
 #include "text/system_message.h"
 
 #include <utility>
@@ -13,20 +14,6 @@ namespace kovrel::maintenance::detail {
 using text::systemMessage;
 
 namespace {
-
-// Any depth of tree reaches the file calls in the "\\?\" form.
-std::wstring longPath(const fs::path& path)
-{
-    std::wstring full = fs::absolute(path).lexically_normal().wstring();
-    for (wchar_t& c : full)
-        if (c == L'/')
-            c = L'\\';
-    if (full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
 
 class Handle {
 public:
