@@ -15,11 +15,6 @@ namespace kovrel::files {
 
 namespace {
 
-[[noreturn]] void throwLastError(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 FileIdentity identityOf(const struct stat& st)
 {
     FileIdentity id;

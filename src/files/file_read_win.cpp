@@ -12,11 +12,6 @@ namespace kovrel::files {
 
 namespace {
 
-[[noreturn]] void throwLastError(const char* what)
-{
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
-}
-
 // By file id: a file replaced by another with the same size and time is still told apart.
 FileIdentity identityOf(HANDLE file)
 {

@@ -6,6 +6,9 @@
 
 namespace kovrel::files {
 
+// The system's last error (errno, or GetLastError on Windows) as an exception.
+[[noreturn]] void throwLastError(const char* what);
+
 // "not a regular file": a FIFO, device or folder where a file should be.
 std::error_code notARegularFile();
 

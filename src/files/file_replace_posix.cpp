@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 
 namespace kovrel::files {
 
-namespace {
-
-[[noreturn]] void throwLastError(const char* what)
+void throwLastError(const char* what)
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
+
+namespace {
 
 class Descriptor {
 public:

@@ -14,14 +14,10 @@ namespace fs = std::filesystem;
 
 namespace kovrel::files {
 
-namespace {
-
-[[noreturn]] void throwLastError(const char* what)
+void throwLastError(const char* what)
 {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
-
-}  // namespace
 
 // Links and junctions are followed; the path itself when nothing exists there yet.
 fs::path resolveTarget(const fs::path& path)

@@ -90,11 +90,6 @@ bool holdsVariable(std::string_view config, std::string_view name)
     return false;
 }
 
-[[noreturn]] void fail(const fs::path& file, const std::string& reason)
-{
-    throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
-}
-
 }  // namespace
 
 std::vector<fs::path> localeRealmlists(const fs::path& gameFolder)
@@ -202,20 +197,20 @@ std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, st
     try {
         config = files::readRegularFile(file);
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
     if (!config || !holdsVariable(*config, "realmList"))
         return std::nullopt;
     // A quote would end the value early and leave the rest as garbage.
     if (address.find('"') != std::string_view::npos)
-        fail(file, "the address holds a double quote");
+        failWriting(file, "the address holds a double quote");
     std::string updated = withRealmListSet(*config, address);
     if (updated == *config)
         return std::nullopt;  // already set to this server
     try {
         files::checkWritable(file);
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
     return ConfigUpdate{file, std::move(updated)};
 }
@@ -239,10 +234,10 @@ std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::str
     try {
         config = files::readRegularFile(file);
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
     if (address.find('"') != std::string_view::npos)
-        fail(file, "the address holds a double quote");
+        failWriting(file, "the address holds a double quote");
     std::string updated = withVariableSetOrAdded(config.value_or(""), "realmList", address);
     if (targets.configPortal)
         updated = withVariableSetOrAdded(updated, "portal", address);
@@ -252,11 +247,11 @@ std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::str
         std::error_code ec;
         const fs::file_status kind = fs::status(folder, ec);
         if (fs::exists(kind) && !fs::is_directory(kind))
-            fail(file, std::make_error_code(std::errc::not_a_directory).message());
+            failWriting(file, std::make_error_code(std::errc::not_a_directory).message());
         // A missing WTF folder is made by the write: the game folder must allow it.
         files::checkWritable(fs::exists(kind) ? file : folder);
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
     return ConfigUpdate{file, std::move(updated)};
 }
@@ -267,12 +262,12 @@ void writeConfig(const ConfigUpdate& update)
         std::error_code ec;
         if (!fs::is_directory(update.file.parent_path(), ec) &&
             !fs::create_directory(update.file.parent_path(), ec) && ec)
-            fail(update.file, ec.message());
+            failWriting(update.file, ec.message());
         // What a replacement killed half-way left behind goes first.
         files::removeLeftoverTemporaryFiles(update.file);
         files::replaceFileContents(update.file, update.bytes);
     } catch (const std::system_error& error) {
-        fail(update.file, error.code().message());
+        failWriting(update.file, error.code().message());
     }
 }
 

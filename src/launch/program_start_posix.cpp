@@ -70,16 +70,6 @@ std::optional<fs::path> findOnPath(const std::string& name)
     return std::nullopt;
 }
 
-// The home folder: HOME, or the password database's entry when it is unset.
-fs::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home).lexically_normal();
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
-        return fs::path(entry->pw_dir).lexically_normal();
-    return {};
-}
-
 // A folder that is this user's alone: owned by the user and writable by
 // nobody else. A prefix elsewhere could be another user's, whose registry and
 // drive_c would then run the player's game.

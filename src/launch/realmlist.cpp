@@ -8,14 +8,10 @@
 
 namespace kovrel::launch {
 
-namespace {
-
-[[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason)
+void failWriting(const std::filesystem::path& file, const std::string& reason)
 {
     throw std::runtime_error("Unable to write " + text::textFromPath(file) + ": " + reason);
 }
-
-}  // namespace
 
 // Split as a path after the one conversion, never as 8-bit text: in a
 // double-byte code page a '\\' byte can be the second half of a character.
@@ -37,7 +33,7 @@ void checkRealmlistWritable(const std::filesystem::path& file)
     try {
         files::checkWritable(file);
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
 }
 
@@ -46,7 +42,7 @@ void writeRealmlist(const std::filesystem::path& file, std::string_view address)
     try {
         files::writeFileInPlace(file, "set realmlist " + std::string(address));
     } catch (const std::system_error& error) {
-        fail(file, error.code().message());
+        failWriting(file, error.code().message());
     }
 }
 

@@ -24,4 +24,8 @@ void checkRealmlistWritable(const std::filesystem::path& file);
 // std::runtime_error naming the file and the system's reason.
 void writeRealmlist(const std::filesystem::path& file, std::string_view address);
 
+// Throws std::runtime_error "Unable to write <file>: <reason>", the message of
+// every file Play writes that it could not.
+[[noreturn]] void failWriting(const std::filesystem::path& file, const std::string& reason);
+
 }  // namespace kovrel::launch

@@ -9,6 +9,9 @@
 
 namespace kovrel::launch {
 
+// The home folder: HOME, or the password database's entry when it is unset.
+std::filesystem::path homeFolder();
+
 // Whether the Wine at the path can run 32-bit programs, told by its loaders: a
 // "wine64" loader named outright when a 32-bit "wine" loader is beside it;
 // for Debian's layout (<bin>/../lib/wine/wine and wine64) whether the 32-bit

@@ -67,15 +67,6 @@ bool pathExists(const fs::path& path)
     return fs::exists(path, ec);
 }
 
-fs::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home);
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
-        return fs::path(entry->pw_dir);
-    return {};
-}
-
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -331,6 +322,15 @@ std::optional<std::string> protonAppId(const fs::path& prefix)
         normal.parent_path().parent_path().filename() != "compatdata")
         return std::nullopt;
     return id;
+}
+
+fs::path homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home).lexically_normal();
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        return fs::path(entry->pw_dir).lexically_normal();
+    return {};
 }
 
 }  // namespace kovrel::launch

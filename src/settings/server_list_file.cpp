@@ -16,16 +16,16 @@ namespace {
 constexpr std::string_view kNameLine = "# Name:";
 constexpr std::string_view kCommentLine = "# Comment:";
 
-bool isBlank(char c)
+bool isSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && (isBlank(text.front()) || text.front() == '\r'))
+    while (!text.empty() && (isSpaceOrTab(text.front()) || text.front() == '\r'))
         text.remove_prefix(1);
-    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() && (isSpaceOrTab(text.back()) || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
 }

@@ -28,7 +28,7 @@ using kovrel::testing::writeBytes;
 
 namespace {
 
-constexpr char kAddress[] = "127.0.0.1:3724";
+constexpr char kServerAddress[] = "127.0.0.1:3724";
 constexpr char kGood[] = "set realmlist 127.0.0.1:3724";
 constexpr char kStale[] = "set realmlist old.example.org";
 
@@ -162,7 +162,7 @@ TEST_P(ClientFamilies, StalePlacesAreReportedAndTheWritesOfPlayMakeEveryPlaceRig
 
     IniFile store(folder / "kovrel.ini");
     store.WriteString("main", "wowpath", game.string());
-    TWoWServer server{"Realm", kAddress, "", "", ""};
+    TWoWServer server{"Realm", kServerAddress, "", "", ""};
     const CheckOutcome before = checkServer(store, server);
     ASSERT_EQ(before.result, CheckResult::Checked);
     EXPECT_EQ(shown(before.report), c.before);
@@ -192,7 +192,7 @@ TEST(ClientCheck, APlaceThatCannotBeReadIsMarkedAndTheRestIsStillShown)
     writeBytes(game.parent_path() / "realmlist.wtf", kGood);
     // A folder where the locale's realmlist should be.
     fs::create_directories(game.parent_path() / "Data" / "enUS" / "realmlist.wtf");
-    const ClientReport report = checkClientFiles(game.string(), kAddress);
+    const ClientReport report = checkClientFiles(game.string(), kServerAddress);
     ASSERT_EQ(report.places.size(), 2u);
     EXPECT_EQ(report.places[0].state, PlaceState::Good);
     EXPECT_EQ(report.places[1].state, PlaceState::Unreadable);
@@ -207,7 +207,7 @@ TEST(ClientCheck, AFifoInPlaceOfARealmlistIsNeverWaitedOn)
     const fs::path game = folder / "install" / "Wow.exe";
     writeBytes(game, buildPe().bytes);
     ASSERT_EQ(::mkfifo((game.parent_path() / "realmlist.wtf").c_str(), 0600), 0);
-    const ClientReport report = checkClientFiles(game.string(), kAddress);
+    const ClientReport report = checkClientFiles(game.string(), kServerAddress);
     ASSERT_FALSE(report.places.empty());
     EXPECT_EQ(report.places[0].state, PlaceState::Unreadable);
 }
@@ -217,7 +217,7 @@ TEST(ClientCheck, NothingIsCheckedWithoutAnAddressOrAGame)
 {
     TempFolder folder;
     IniFile store(folder / "kovrel.ini");
-    TWoWServer server{"Realm", kAddress, "", "", ""};
+    TWoWServer server{"Realm", kServerAddress, "", "", ""};
     EXPECT_EQ(checkServer(store, server).result, CheckResult::NothingToCheck);
     store.WriteString("main", "wowpath", (folder / "Wow.exe").string());
     EXPECT_EQ(checkServer(store, server).result, CheckResult::GameMissing);

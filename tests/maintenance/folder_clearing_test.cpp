@@ -1,4 +1,5 @@
 #include "maintenance/folder_clearing.h"
+#include "support/go_on.h"
 #include "support/platform.h"
 #include "support/temp_folder.h"
 
@@ -34,8 +35,6 @@ std::vector<std::string> remaining(const fs::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-const Progress kGoOn = [] { return true; };
 
 // What the design calls hidden: on Windows the attribute; on Linux the
 // leading dot the name has already.

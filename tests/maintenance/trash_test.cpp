@@ -1,5 +1,6 @@
 // Screenshots to the trash, where the desktop can put them back.
 #include "maintenance/trash.h"
+#include "support/go_on.h"
 #include "support/platform.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -18,8 +19,6 @@ using namespace kovrel::maintenance;
 using namespace kovrel::testing;
 
 namespace {
-
-const Progress kGoOn = [] { return true; };
 
 #ifndef _WIN32
 

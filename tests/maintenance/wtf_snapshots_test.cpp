@@ -1,6 +1,7 @@
 // The WTF snapshots: the copy kept before a clearing, checked before anything
 // is deleted, and put back byte for byte.
 #include "maintenance/wtf_snapshots.h"
+#include "support/go_on.h"
 #include "support/platform.h"
 #include "support/temp_folder.h"
 
@@ -22,8 +23,6 @@ using namespace kovrel::maintenance;
 using namespace kovrel::testing;
 
 namespace {
-
-const Progress kGoOn = [] { return true; };
 
 // Every entry under the folder: a file's bytes, "<folder>" or "-> target" for a link.
 std::map<std::string, std::string> treeOf(const fs::path& folder)

@@ -372,8 +372,6 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-}  // namespace
-
 // Address splitting, without Qt, as the window has always split them.
 struct SplitCase {
     const char* address;
@@ -695,3 +693,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnprobeableAddresses,
                          ::testing::Values("", "127.0.0.1:abc", std::string(300, 'a'), "127.0.0.1:99999",
                                            "127.0.0.1:65616", "127.0.0.1:0", "127.0.0.1:-1", "[::1]:70000",
                                            ":80"));
+
+}  // namespace
