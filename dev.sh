@@ -99,10 +99,17 @@ test-windows)
     unset WAYLAND_DISPLAY
     trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
     status=0
+    # Wine's server and its system processes (services, explorer, ...) stay up
+    # for the whole run, held by a command prompt waiting on a FIFO this shell
+    # holds open, with no output of a test's: started by a test instead, they
+    # would keep that test's output open for as long as they live.
     xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         wineboot --init >/dev/null 2>&1 || true
         wineserver -w
         cp -a "$WINEPREFIX" "$KOVREL_WINE_TEMPLATE"
+        mkfifo "$WINEPREFIX.hold"
+        wine cmd <"$WINEPREFIX.hold" >/dev/null 2>&1 &
+        exec 3>"$WINEPREFIX.hold"
         ctest --preset windows' || status=$?
     # CTest runs each GoogleTest program under Wine as one test: its own counts.
     awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }

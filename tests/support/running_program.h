@@ -20,7 +20,9 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring command = L"\"" + program.wstring() + L"\"";
-        started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+        // No console of its own: Wine serves a new one with a conhost.exe that
+        // outlived the program when it was ended, and held the test's output open.
+        started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
                                   nullptr, nullptr, &startup, &process_);
     }
     ~RunningWindowsProgram()
