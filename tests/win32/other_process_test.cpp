@@ -72,6 +72,17 @@ std::map<int, Found> controlsOf(HWND window)
     return found;
 }
 
+// Starts kovrel.exe with the settings file, as a player's shortcut would.
+bool startKovrel(const fs::path& settings, PROCESS_INFORMATION& process)
+{
+    std::wstring commandLine =
+        L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process) != 0;
+}
+
 HWND waitForWindow(const wchar_t* className, const wchar_t* title, DWORD process, bool visible)
 {
     HWND found = nullptr;
@@ -101,13 +112,8 @@ TEST(KovrelExe, AnotherProgramFindsEveryControlAtItsPlaceAndTheDialogFocusesTheN
     TempFolder folder;
     const fs::path settings = folder / "kovrel.ini";
     writeBytes(settings, "[main]\r\nwowpath=\r\nFullInfo=1\r\n[Local]\r\naddress=127.0.0.1:1\r\n");
-    std::wstring commandLine =
-        L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(startKovrel(settings, process));
     WaitForInputIdle(process.hProcess, kWaitLimitMs);
 
     HWND window = waitForWindow(L"TMainForm", L"Kovrel 1.04", process.dwProcessId, true);
@@ -203,13 +209,8 @@ TEST(KovrelExe, ShowsTheCaptionsOfTheSystemsLanguage)
     TempFolder folder;
     const fs::path settings = folder / "kovrel.ini";
     writeBytes(settings, "[main]\r\nwowpath=\r\nFullInfo=1\r\n");
-    std::wstring commandLine =
-        L"\"" + fs::path(KOVREL_EXE).wstring() + L"\" --settings \"" + settings.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(startKovrel(settings, process));
     HWND window = waitForWindow(L"TMainForm", L"Kovrel 1.04", process.dwProcessId, true);
     ASSERT_NE(window, nullptr);
     const std::pair<int, const wchar_t*> main[] = {
