@@ -62,8 +62,10 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
 {
     ClientReport report;
     const fs::path game = text::pathFromText(gameExecutable);
-    const client::ClientTargets targets = client::targetsFor(client::identifyClient(game));
-    report.client = describeClient(game);
+    // The executable's headers are read once, for the files and the words.
+    const client::ClientInfo info = client::identifyClient(game);
+    const client::ClientTargets targets = client::targetsFor(info);
+    report.client = describeClient(info);
 
     // The realmlists, the root first: exactly the files Play writes.
     for (const fs::path& file : realmlistTargets(gameExecutable, targets)) {

@@ -123,7 +123,11 @@ PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWo
 
 std::string describeClient(const fs::path& gameExecutable)
 {
-    const client::ClientInfo info = client::identifyClient(gameExecutable);
+    return describeClient(client::identifyClient(gameExecutable));
+}
+
+std::string describeClient(const client::ClientInfo& info)
+{
     if (!info.version)
         return {};
     std::string text = "World of Warcraft " + client::toString(*info.version);
