@@ -102,14 +102,19 @@ test-windows)
     # Wine's server and its system processes (services, explorer, ...) stay up
     # for the whole run, held by a command prompt waiting on a FIFO this shell
     # holds open, with no output of a test's: started by a test instead, they
-    # would keep that test's output open for as long as they live.
+    # would keep that test's output open for as long as they live. The tests
+    # start once the prompt runs (it makes the file "ready"), so that no test
+    # starts them first.
     xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         wineboot --init >/dev/null 2>&1 || true
         wineserver -w
         cp -a "$WINEPREFIX" "$KOVREL_WINE_TEMPLATE"
         mkfifo "$WINEPREFIX.hold"
-        wine cmd <"$WINEPREFIX.hold" >/dev/null 2>&1 &
+        ready="Z:${WINEPREFIX//\//\\}.ready"
+        wine cmd /q /k "type nul > $ready" <"$WINEPREFIX.hold" >/dev/null 2>&1 &
         exec 3>"$WINEPREFIX.hold"
+        for _ in $(seq 600); do [[ -e "$WINEPREFIX.ready" ]] && break; sleep 0.1; done
+        [[ -e "$WINEPREFIX.ready" ]] || { echo "Wine did not start in 60 s" >&2; exit 1; }
         ctest --preset windows' || status=$?
     # CTest runs each GoogleTest program under Wine as one test: its own counts.
     awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
