@@ -21,8 +21,6 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
         EndPaint(window, &paint);
-        if (exitAfterFirstPaint)
-            DestroyWindow(window);
         return 0;
     }
     case WM_DESTROY:
@@ -65,6 +63,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                     89, 25, window, nullptr, instance, nullptr);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    if (exitAfterFirstPaint)
+        ExitProcess(0);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

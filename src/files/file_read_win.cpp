@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <winternl.h>
+
 namespace fs = std::filesystem;
 
 namespace kovrel::files {
@@ -13,25 +15,27 @@ namespace kovrel::files {
 namespace {
 
 // By file id: a file replaced by another with the same size and time is still told apart.
+// The size, times and file index are asked for one by one: the call that
+// answers all at once also asks for the volume's serial number, which Wine
+// answers through another process (its mount manager) at every call.
 FileIdentity identityOf(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION data{};
+    FILE_STANDARD_INFO standard{};
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandle(file, &data))
+    FILE_INTERNAL_INFORMATION index{};
+    IO_STATUS_BLOCK status{};
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        NtQueryInformationFile(file, &status, &index, sizeof index, FileInternalInformation) < 0)
         return {};
-    const bool changeKnown = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
-    FileIdentity id;
-    id.exists = true;
-    id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     // 100 ns ticks since 1601, counted from 1970 so that nanoseconds fit.
     constexpr std::int64_t kTicksBefore1970 = 116444736000000000;
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                  data.ftLastWriteTime.dwLowDateTime);
-    id.mtimeNs = (ticks - kTicksBefore1970) * 100;
-    if (changeKnown)
-        id.ctimeNs = (basic.ChangeTime.QuadPart - kTicksBefore1970) * 100;
-    id.inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
+    FileIdentity id;
+    id.exists = true;
+    id.size = static_cast<std::uintmax_t>(standard.EndOfFile.QuadPart);
+    id.mtimeNs = (basic.LastWriteTime.QuadPart - kTicksBefore1970) * 100;
+    id.ctimeNs = (basic.ChangeTime.QuadPart - kTicksBefore1970) * 100;
+    id.inode = static_cast<std::uint64_t>(index.IndexNumber.QuadPart);
     return id;
 }
 

@@ -53,16 +53,24 @@ HWND createControl(HWND parent, const wchar_t* className, const std::wstring& te
     return control;
 }
 
-void makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
-                  const Scale& scale)
+std::vector<HWND> makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
+                               const Scale& scale)
 {
+    std::vector<HWND> made;
+    made.reserve(table.size());
     for (const ControlDescription& row : table) {
-        HWND parent = row.parent ? GetDlgItem(window, row.parent) : window;
+        HWND parent = window;
+        for (std::size_t before = 0; row.parent && before < made.size(); ++before) {
+            if (table[before].id == row.parent)
+                parent = made[before];
+        }
         HWND control = createControl(parent, row.className, row.caption, row.style, row.place, row.id,
                                      row.bold ? bold : font, scale, row.exStyle);
         if (row.place.width == 0)
             setLabelText(control, row.caption, true);
+        made.push_back(control);
     }
+    return made;
 }
 
 const ControlDescription* describedControl(std::span<const ControlDescription> table, std::string_view name)

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovrel::win32 {
 
@@ -57,9 +58,10 @@ struct ControlDescription {
     DWORD exStyle = 0;
 };
 
-// Makes the window's controls in the table's order, which is also their focus order.
-void makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
-                  const Scale& scale);
+// Makes the window's controls in the table's order, which is also their focus
+// order, and gives their handles in that order.
+std::vector<HWND> makeControls(HWND window, std::span<const ControlDescription> table, HFONT font, HFONT bold,
+                               const Scale& scale);
 
 // The row of the named control; nullptr when the table has none.
 const ControlDescription* describedControl(std::span<const ControlDescription> table, std::string_view name);

@@ -13,6 +13,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <utility>
+
 namespace fs = std::filesystem;
 
 namespace kovrel::win32 {
@@ -175,16 +177,20 @@ std::span<const ControlDescription> TMainForm::controls()
 
 HWND TMainForm::control(int id) const
 {
+    // The handles kept when they were made: asking the system for a child by
+    // its id costs a call to Wine's server each time.
     if (!window_)
         return nullptr;
-    if (HWND direct = GetDlgItem(window_, id))
-        return direct;
-    return GetDlgItem(GetDlgItem(window_, GroupBox1), id);
+    for (std::size_t row = 0; row < controls_.size(); ++row) {
+        if (kControls[row].id == id)
+            return controls_[row];
+    }
+    return nullptr;
 }
 
 void TMainForm::createControls()
 {
-    makeControls(window_, kControls, font_.handle(), boldFont_.handle(), scale_);
+    controls_ = makeControls(window_, kControls, font_.handle(), boldFont_.handle(), scale_);
     SetWindowSubclass(control(GroupBox1), groupBoxProcedure, kGroupBoxSubclass,
                       reinterpret_cast<DWORD_PTR>(this));
     tooltips_ = std::make_unique<Tooltips>(window_, scale_);
@@ -219,6 +225,8 @@ void TMainForm::show()
     centreOnScreen(window_);
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
+    if (auto hook = std::exchange(firstPaint_, nullptr))
+        hook();
     SetForegroundWindow(window_);
     // The list reports the focus it gains, which loads the first server.
     SetFocus(control(ServerList));
@@ -303,15 +311,6 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == SIZE_MINIMIZED)
             logic_->windowMinimised();
         return 0;
-    case WM_PAINT: {
-        const LRESULT result = DefWindowProcW(window_, message, wParam, lParam);
-        if (!painted_) {
-            painted_ = true;
-            if (firstPaint_)
-                PostMessageW(window_, WindowThreadQueue::kMessage, 0, 0);
-        }
-        return result;
-    }
     case WM_ENDSESSION:
         // The session ends: the window closes as it does for the player, so
         // that the detail panel's state is saved.
@@ -435,11 +434,6 @@ void TMainForm::runPosted()
         if (!window_)
             return;
         guard(item);
-    }
-    if (painted_ && firstPaint_) {
-        auto hook = std::move(firstPaint_);
-        firstPaint_ = nullptr;
-        hook();
     }
 }
 

@@ -102,7 +102,7 @@ public:
     // The row's mark while every server is checked.
     window::ServerMark serverMark(int row) const;
 
-    // Runs once, after the window's first paint.
+    // Runs once, as soon as the window and its controls are first drawn.
     void onFirstPaint(std::function<void()> hook) { firstPaint_ = std::move(hook); }
     // Runs when the window is destroyed (the program then ends its loop).
     void onDestroyed(std::function<void()> hook) { destroyedHook_ = std::move(hook); }
@@ -164,7 +164,7 @@ private:
     FileOpenDialog ExportDialog = FileOpenDialog::forServerLists(true);
     window::Rgb statusColour_ = window::MainWindowLogic::kGrey;
     HWND focusBeforeDeactivation_ = nullptr;
-    bool painted_ = false;
+    std::vector<HWND> controls_;  // in the order of the window's description
     std::function<void()> firstPaint_;
     std::function<void()> destroyedHook_;
     WindowThreadQueue posted_;

@@ -74,7 +74,6 @@ MainWindowLogic::~MainWindowLogic()
 
 void MainWindowLogic::FormCreate(const fs::path& settingsFile)
 {
-    startGameSearch();
     store_ = settings::openSettings(settingsFile);
     // A settings file that cannot be written still shows what it holds; the
     // error is reported once the window is filled.
@@ -347,6 +346,9 @@ void MainWindowLogic::windowShown()
 {
     if (!selectionHandled_)
         ServerListClick();
+    // The clients on the system are looked for once the window is up, so that
+    // the search does not compete with its start.
+    startGameSearch();
 }
 
 void MainWindowLogic::runServerChecks()

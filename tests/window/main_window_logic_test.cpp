@@ -1069,6 +1069,7 @@ TEST(MainWindowLogic, TheFoldersOfTheClientsFoundBesideTheWindowAreOfferedAndNot
                                      "/games/wotlk/WowT.exe"};
     };
     Window window(kThree, nullptr, {}, search);
+    window.logic->windowShown();
     EXPECT_TRUE(window.view.gameFolders.empty()) << "the search's result comes through the window's thread";
     ASSERT_TRUE(window.posted.runNext());
     EXPECT_NE(searchedOn, std::this_thread::get_id());
@@ -1088,6 +1089,7 @@ TEST(MainWindowLogic, ClosingStopsTheSearchForClientsAndNothingIsShown)
         return std::vector<fs::path>{"/games/wotlk/Wow.exe"};
     };
     Window window(kThree, nullptr, {}, search);
+    window.logic->windowShown();
     while (!started)
         std::this_thread::yield();
     window.logic->FormClose();
