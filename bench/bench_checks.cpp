@@ -42,7 +42,10 @@ public:
     void showGameFolders(const std::vector<std::string>&) override {}
     std::optional<std::string> pickExecutable() override { return std::nullopt; }
     std::optional<TWoWServer> askServer(DialogMode, const TWoWServer&) override { return std::nullopt; }
+    std::optional<std::size_t> askChoice(const ListQuestion&) override { return std::nullopt; }
     void closeWindow() override {}
+    void showClientCheck(const kovrel::settings::IniFile&, const std::string&) override {}
+    std::optional<std::string> pickServerList(bool) override { return std::nullopt; }
 };
 
 class AnsweringProbes : public StatusProbes {
