@@ -49,7 +49,7 @@ const ControlDescription kControls[] = {
     {rembtn, "rembtn", 0, L"BUTTON", L"&Odstranit", kButton, {104, 144, 89, 25}},
     {editbtn, "editbtn", 0, L"BUTTON", L"&Editovat...", kButton, {200, 144, 89, 25}},
     {wowcestal, "wowcestal", 0, L"STATIC", L"Cesta k WoW:", kLabel, {8, 178, 0, 0}, true},
-    {wowcesta, "wowcesta", 0, L"STATIC", L"-----", kLabel, {8, 192, 209, 13}},
+    {wowcesta, "wowcesta", 0, L"STATIC", L"-----", kLabel, {8, 192, 209, 15}},
     {pathbtn, "pathbtn", 0, L"BUTTON", L"Zm\u011b&nit...", kButton, {221, 188, 68, 20}},
     {GroupBox1,
      "GroupBox1",

@@ -54,7 +54,7 @@ const Place kMainPlaces[] = {
     {rembtn, 104, 144, 89, 25, L"Rem&ove"},
     {editbtn, 200, 144, 89, 25, L"&Edit..."},
     {wowcestal, 8, 178, 0, 0, L"Path to WoW:"},
-    {wowcesta, 8, 192, 209, 13, nullptr},
+    {wowcesta, 8, 192, 209, 15, nullptr},
     {pathbtn, 221, 188, 68, 20, L"Cha&nge..."},
     {GroupBox1, 8, 216, 281, 168, L"Server"},
     {Label1, 6, 17, 0, 0, L"Status:"},
