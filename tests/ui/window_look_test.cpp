@@ -151,6 +151,8 @@ private slots:
         QVERIFY(label->text().endsWith(QLatin1String("/Wow.exe")));
         QVERIFY(label->text().contains(QLatin1String("...")));
         QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+        // A whole line of its font, so that an underscore (drive_c) is not cut off.
+        QVERIFY(QFontMetrics(label->font()).height() <= label->height());
         QCOMPARE(label->toolTip(), QString::fromStdString(path));
     }
 

@@ -159,6 +159,15 @@ TEST_F(WindowsProgram, MainWindowShowsEveryControlAtItsPlaceWithItsEnglishCaptio
     }
     fontFace(program.control(wowcesta), font);
     EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    // The path's label holds a whole line of its font, so that an underscore (drive_c) is not cut off.
+    HWND path = program.control(wowcesta);
+    HDC context = GetDC(path);
+    HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(path, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, before);
+    ReleaseDC(path, context);
+    EXPECT_LE(metrics.tmHeight, clientSize(path).cy);
 }
 
 TEST_F(WindowsProgram, ServerDialogShowsItsControlsAndOpensWithTheFocusInItsFirstEnabledBox)
