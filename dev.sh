@@ -105,8 +105,11 @@ test-windows)
     # would keep that test's output open for as long as they live. The tests
     # start once the prompt runs (it makes the file "ready"), so that no test
     # starts them first.
+    # Its windows are unmanaged: Xvfb has no window manager, for which Wine
+    # would wait up to two seconds at every window it shows.
     xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         wineboot --init >/dev/null 2>&1 || true
+        wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
         wineserver -w
         cp -a "$WINEPREFIX" "$KOVREL_WINE_TEMPLATE"
         mkfifo "$WINEPREFIX.hold"
