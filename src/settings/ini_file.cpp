@@ -231,11 +231,12 @@ void IniFile::parse(std::string bytes) const
     std::size_t bodyStart = 0;  // where the lines after the last header found begin
     std::size_t pos = 0;
     const auto closeBody = [&](std::size_t end) {
-        const std::string_view body = all.substr(bodyStart, end - bodyStart);
-        if (sections_.empty())
-            prelude_ = body;
-        else
-            sections_.back().body = body;
+        if (sections_.empty()) {
+            prelude_ = all.substr(bodyStart, end - bodyStart);
+        } else {
+            sections_.back().bodyAt = static_cast<std::uint32_t>(bodyStart);
+            sections_.back().bodySize = static_cast<std::uint32_t>(end - bodyStart);
+        }
     };
     prelude_ = {};
     while (pos < all.size()) {
@@ -252,7 +253,8 @@ void IniFile::parse(std::string bytes) const
         const std::string_view line = all.substr(start, stop - start);
         if (atLineStart && headerName(line)) {
             closeBody(start);
-            sections_.push_back(Section{line, {}, nullptr});
+            sections_.push_back(Section{static_cast<std::uint32_t>(start),
+                                        static_cast<std::uint32_t>(line.size()), 0, 0, nullptr});
             bodyStart = lineStop == std::string_view::npos ? all.size() : lineStop + breakAt(all, lineStop);
         }
         // Nothing further on this line can start a header.
@@ -269,12 +271,12 @@ template <typename F> void IniFile::forEachLine(const Section& section, F f) con
                 return;
         return;
     }
-    forEachLineOf(section.body, f);
+    forEachLineOf(bodyOf(section), f);
 }
 
 std::string_view IniFile::sectionName(std::size_t section) const
 {
-    return headerName(sections_[section].headerLine()).value_or(std::string_view());
+    return headerName(headerLine(sections_[section])).value_or(std::string_view());
 }
 
 // Twice as many slots as sections, or more: a search meets few others.
@@ -311,6 +313,15 @@ void IniFile::addToIndex(std::size_t section) const
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     refresh();
+    // The first sections are looked through one by one: the main section and
+    // the first servers, all that a start reads, need no index to be built.
+    constexpr std::size_t kLookedThroughFirst = 16;
+    const std::size_t first = std::min(kLookedThroughFirst, sections_.size());
+    for (std::size_t i = 0; i < first; ++i)
+        if (equalsIgnoreCase(sectionName(i), section))
+            return i;
+    if (first == sections_.size())
+        return std::nullopt;
     if (!indexed_)
         buildIndex();
     const std::size_t mask = slots_.size() - 1;
@@ -326,8 +337,8 @@ std::vector<std::string>& IniFile::changeableLines(std::size_t section)
     pristine_ = false;
     if (!changed.lines) {
         auto lines = std::make_unique<std::vector<std::string>>();
-        lines->emplace_back(changed.header);
-        forEachLineOf(changed.body, [&lines](std::string_view line) {
+        lines->emplace_back(headerOf(changed));
+        forEachLineOf(bodyOf(changed), [&lines](std::string_view line) {
             lines->emplace_back(line);
             return false;
         });
@@ -372,9 +383,10 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         auto lines = std::make_unique<std::vector<std::string>>();
         lines->push_back("[" + std::string(section) + "]");
         lines->push_back(std::string(key) + "=" + std::string(value));
-        sections_.push_back(Section{{}, {}, std::move(lines)});
+        sections_.push_back(Section{0, 0, 0, 0, std::move(lines)});
         pristine_ = false;
-        addToIndex(sections_.size() - 1);
+        if (indexed_)
+            addToIndex(sections_.size() - 1);
         update.commit();
         return;
     }
@@ -434,7 +446,7 @@ std::vector<std::string> IniFile::ListSections() const
     std::vector<std::string> names;
     names.reserve(sections_.size());
     for (const auto& section : sections_)
-        names.emplace_back(headerName(section.headerLine()).value_or(std::string_view()));
+        names.emplace_back(headerName(headerLine(section)).value_or(std::string_view()));
     return names;
 }
 
@@ -534,14 +546,13 @@ IniFile::Rendered IniFile::render() const
         place.header = out.size();
         if (asItIs && !section.lines) {
             // The header line, its break and the lines after it, as they are.
-            place.headerSize = section.header.size();
-            out.append(
-                section.header.data(),
-                static_cast<std::size_t>(section.body.data() + section.body.size() - section.header.data()));
+            place.headerSize = section.headerSize;
+            out.append(std::string_view(source_).substr(section.headerAt, section.bodyAt + section.bodySize -
+                                                                              section.headerAt));
             place.body = place.header + place.headerSize + 2;
         } else {
-            place.headerSize = section.headerLine().size();
-            append(section.headerLine());
+            place.headerSize = headerLine(section).size();
+            append(headerLine(section));
             place.body = out.size();
             forEachLine(section, append);
         }
@@ -570,8 +581,10 @@ void IniFile::writeOut()
     prelude_ = all.substr(0, rendered.preludeSize);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Rendered::Place& place = rendered.sections[i];
-        sections_[i].header = all.substr(place.header, place.headerSize);
-        sections_[i].body = all.substr(place.body, place.bodySize);
+        sections_[i].headerAt = static_cast<std::uint32_t>(place.header);
+        sections_[i].headerSize = static_cast<std::uint32_t>(place.headerSize);
+        sections_[i].bodyAt = static_cast<std::uint32_t>(place.body);
+        sections_[i].bodySize = static_cast<std::uint32_t>(place.bodySize);
         sections_[i].lines.reset();
     }
     pristine_ = true;

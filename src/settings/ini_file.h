@@ -100,13 +100,26 @@ private:
     // The file as read: the lines before the first header, and each section's
     // header line and the lines after it, still as the file holds them. A
     // section's lines become records of their own only when it is changed.
+    // Where a section's header line and its lines are in source_, as offsets
+    // (a file is at most 1 GiB), so that a long list takes little memory.
     struct Section {
-        std::string_view header;  // the header line, in source_
-        std::string_view body;    // its lines with their breaks, in source_
+        std::uint32_t headerAt = 0, headerSize = 0;  // the header line
+        std::uint32_t bodyAt = 0, bodySize = 0;      // its lines with their breaks
         // Once changed: the header line, then the section's lines.
         std::unique_ptr<std::vector<std::string>> lines;
-        std::string_view headerLine() const { return lines ? std::string_view(lines->front()) : header; }
     };
+    std::string_view headerOf(const Section& section) const
+    {
+        return std::string_view(source_).substr(section.headerAt, section.headerSize);
+    }
+    std::string_view bodyOf(const Section& section) const
+    {
+        return std::string_view(source_).substr(section.bodyAt, section.bodySize);
+    }
+    std::string_view headerLine(const Section& section) const
+    {
+        return section.lines ? std::string_view(section.lines->front()) : headerOf(section);
+    }
 
     void refresh() const;
     void read() const;
