@@ -513,6 +513,40 @@ TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)
     EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=x\r\n[Hand]\r\nAddress=made by hand\r\n");
 }
 
+// The first section of a name wins wherever the two stand: among the first
+// sections, which a lookup looks through one by one, or further on, where an
+// index finds them; also once the first is erased or a section is added.
+TEST(Store, TheFirstSectionOfANameWinsNearTheTopAndFurtherOn)
+{
+    TempFolder folder;
+    const struct {
+        int first, second;
+        bool indexFirst;  // a lookup far down builds the index before the duplicate is asked for
+    } cases[] = {{2, 9, false},   {5, 30, false}, {5, 30, true},
+                 {20, 35, false}, {20, 35, true}, {1, 39, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second << " " << c.indexFirst);
+        std::string bytes = "[main]\r\nwowpath=p\r\n";
+        for (int i = 1; i < 40; ++i) {
+            const std::string name = i == c.first ? "Dup" : i == c.second ? "DUP" : "S" + std::to_string(i);
+            bytes += "[" + name + "]\r\nAddress=" + std::to_string(i) + "\r\n";
+        }
+        const auto path = folder / "dup.ini";
+        writeBytes(path, bytes);
+        IniFile store(path, kovrel::testing::replaceWithoutSync);
+        if (c.indexFirst) {
+            EXPECT_EQ(store.ReadString("s38", "Address"), "38");
+        }
+        EXPECT_EQ(store.ReadString("dup", "Address"), std::to_string(c.first));
+        store.EraseSection("dUp");
+        EXPECT_EQ(store.ReadString("Dup", "Address"), std::to_string(c.second));
+        store.WriteString("Added", "Address", "a");
+        EXPECT_EQ(store.ReadString("ADDED", "Address"), "a");
+        EXPECT_EQ(store.ReadString("S39", "Address"), c.second == 39 ? "" : "39");
+        EXPECT_FALSE(store.SectionExists("S40"));
+    }
+}
+
 TEST(Store, BadFilesAreReadAsFarAsTheyGo)
 {
     TempFolder folder;
