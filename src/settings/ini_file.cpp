@@ -313,15 +313,8 @@ void IniFile::addToIndex(std::size_t section) const
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     refresh();
-    // The first sections are looked through one by one: the main section and
-    // the first servers, all that a start reads, need no index to be built.
-    constexpr std::size_t kLookedThroughFirst = 16;
-    const std::size_t first = std::min(kLookedThroughFirst, sections_.size());
-    for (std::size_t i = 0; i < first; ++i)
-        if (equalsIgnoreCase(sectionName(i), section))
-            return i;
-    if (first == sections_.size())
-        return std::nullopt;
+    // Built at the first lookup, which a start makes: a later one, in a step
+    // of the check of every server, say, would wait for it on a long list.
     if (!indexed_)
         buildIndex();
     const std::size_t mask = slots_.size() - 1;
@@ -385,8 +378,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         lines->push_back(std::string(key) + "=" + std::string(value));
         sections_.push_back(Section{0, 0, 0, 0, std::move(lines)});
         pristine_ = false;
-        if (indexed_)
-            addToIndex(sections_.size() - 1);
+        addToIndex(sections_.size() - 1);
         update.commit();
         return;
     }

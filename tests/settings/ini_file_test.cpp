@@ -513,15 +513,15 @@ TEST(Store, ChangesMadeBehindTheStoresBackAreReadAndKept)
     EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=x\r\n[Hand]\r\nAddress=made by hand\r\n");
 }
 
-// The first section of a name wins wherever the two stand: among the first
-// sections, which a lookup looks through one by one, or further on, where an
-// index finds them; also once the first is erased or a section is added.
+// The first section of a name wins wherever the two stand, near the top or
+// far down the file, whether or not the store's index of names is built when
+// the name is first asked for; also once the first is erased or a section is added.
 TEST(Store, TheFirstSectionOfANameWinsNearTheTopAndFurtherOn)
 {
     TempFolder folder;
     const struct {
         int first, second;
-        bool indexFirst;  // a lookup far down builds the index before the duplicate is asked for
+        bool indexFirst;  // another lookup comes before the duplicate is asked for
     } cases[] = {{2, 9, false},   {5, 30, false}, {5, 30, true},
                  {20, 35, false}, {20, 35, true}, {1, 39, true}};
     for (const auto& c : cases) {
