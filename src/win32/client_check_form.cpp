@@ -15,8 +15,6 @@ namespace kovrel::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TClientCheckForm";
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
-constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
 const ControlDescription kControls[] = {
@@ -56,9 +54,9 @@ TClientCheckForm::TClientCheckForm(HINSTANCE instance, HWND owner, const setting
 {
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TClientCheckForm>, false);
     const SIZE outer =
-        windowSizeFor(kDialogStyle, kDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
-    CreateWindowExW(kDialogExStyle, kClassName, L"Where the client looks", kDialogStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr, instance, this);
+        windowSizeFor(kModalDialogStyle, kModalDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
+    CreateWindowExW(kModalDialogExStyle, kClassName, L"Where the client looks", kModalDialogStyle,
+                    CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("The check window cannot be created.");
     makeControls(window_, kControls, font_.handle(), bold_.handle(), scale_);

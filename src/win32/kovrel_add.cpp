@@ -8,8 +8,6 @@ namespace kovrel::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TAddForm";
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
-constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kBox = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
@@ -74,8 +72,8 @@ TAddForm::TAddForm(HINSTANCE instance)
 {
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TAddForm>, false);
     const SIZE outer =
-        windowSizeFor(kDialogStyle, kDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
-    CreateWindowExW(kDialogExStyle, kClassName, L"P\u0159idat/Editovat server...", kDialogStyle,
+        windowSizeFor(kModalDialogStyle, kModalDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
+    CreateWindowExW(kModalDialogExStyle, kClassName, L"P\u0159idat/Editovat server...", kModalDialogStyle,
                     CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("The server dialog cannot be created.");

@@ -8,6 +8,11 @@
 
 namespace kovrel::win32 {
 
+// The window styles of such a dialog: a fixed modal frame, its controls
+// reached with the keyboard.
+constexpr DWORD kModalDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kModalDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
 // Disables the owner, shows the dialog (show), then runs the messages until
 // ended() says so, and makes the owner active again. When the program is
 // asked to end meanwhile, endForQuit() ends the dialog and the request goes on
