@@ -99,6 +99,18 @@ Result run(const fs::path& program, const std::vector<std::string>& arguments,
 
 const fs::path kKovrel = KOVREL_EXECUTABLE;
 
+// A copy of the program installed under folder/usr, with its desktop entry
+// beside it, as a package puts it; gives the prefix.
+fs::path installedCopy(const fs::path& folder)
+{
+    const fs::path prefix = folder / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(kKovrel, prefix / "bin" / "kovrel");
+    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
+               "");
+    return prefix;
+}
+
 // A Windows game started through the stand-in wine, and a settings file.
 struct Installation {
     TempFolder folder;
@@ -400,11 +412,7 @@ TEST(CommandLine, UsageHelpVersionAndMessages)
 TEST(CommandLine, TheHelpNamesTheSettingsFileTheExitStatusesAndTheManual)
 {
     TempFolder folder;
-    const fs::path prefix = folder / "usr";
-    fs::create_directories(prefix / "bin");
-    fs::copy_file(kKovrel, prefix / "bin" / "kovrel");
-    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
-               "");
+    const fs::path prefix = installedCopy(folder.path());
     const fs::path home = folder / "home";
     const struct {
         const char* name;
@@ -479,11 +487,7 @@ TEST(SettingsLocation, TheRuleAsATable)
 TEST(SettingsLocation, AnInstalledProgramKeepsItsSettingsInTheUsersConfiguration)
 {
     TempFolder folder;
-    const fs::path prefix = folder / "usr";
-    fs::create_directories(prefix / "bin");
-    fs::copy_file(kKovrel, prefix / "bin" / "kovrel");
-    writeBytes(prefix / "share" / "applications" / (std::string(kovrel::settings::kDesktopId) + ".desktop"),
-               "");
+    const fs::path prefix = installedCopy(folder.path());
     const fs::path home = folder / "home";
     fs::create_directories(home);
 
