@@ -200,12 +200,13 @@ std::optional<fs::path> winePrefixFor(const fs::path& file)
     return std::nullopt;
 }
 
-WineInUse wineInUse(const fs::path& file, const StartOptions& options)
+namespace {
+
+// The program that starts a Windows program at the absolute path, which runs
+// in that prefix (none: no game, or none found).
+WineInUse wineFor(const fs::path& absolute, const std::optional<fs::path>& prefix,
+                  const StartOptions& options)
 {
-    std::error_code ec;
-    // No game: what would run any Windows program.
-    const fs::path absolute = file.empty() ? fs::path() : fs::absolute(file, ec);
-    const std::optional<fs::path> prefix = absolute.empty() ? std::nullopt : runningPrefix(absolute);
     // Plain Wine would upgrade a Proton prefix to its own version and break it for Steam.
     if (prefix && protonAppId(*prefix)) {
         const auto umu = findOnPath("umu-run");
@@ -220,6 +221,16 @@ WineInUse wineInUse(const fs::path& file, const StartOptions& options)
     }
     const WineChoice wine = trusted(chooseWine(absolute, options));
     return {wine.wine.value_or(fs::path()), wine.reason, wine.refusal};
+}
+
+}  // namespace
+
+WineInUse wineInUse(const fs::path& file, const StartOptions& options)
+{
+    std::error_code ec;
+    // No game: what would run any Windows program.
+    const fs::path absolute = file.empty() ? fs::path() : fs::absolute(file, ec);
+    return wineFor(absolute, absolute.empty() ? std::nullopt : runningPrefix(absolute), options);
 }
 
 std::string wineRefusal(const fs::path& program)
@@ -267,7 +278,8 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
     const std::vector<std::string> arguments =
         batch ? std::vector<std::string>{"cmd", "/c", target} : std::vector<std::string>{target};
 
-    const WineInUse wine = wineInUse(plan.file, options);
+    // The prefix found above, not looked for again.
+    const WineInUse wine = wineFor(plan.file, prefix, options);
     if (wine.program.empty()) {
         plan.environment.clear();
         plan.refusal = wine.refusal;
