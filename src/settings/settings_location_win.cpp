@@ -45,23 +45,34 @@ fs::path userSettingsFile(const SettingsPlaces& places)
     return places.home / "Kovrel" / "kovrel.ini";
 }
 
+namespace {
+
 // The known folder as the system names it, wide: no environment variable,
-// no code page in between.
+// no code page in between; empty when the system does not say.
 // The shell's and COM's libraries are loaded here, when the settings are not
-// beside the program, not at every start.
-SettingsPlaces userPlaces()
+// beside the program or a snapshot is kept, not at every start.
+fs::path knownFolder(REFKNOWNFOLDERID which)
 {
-    SettingsPlaces places;
-    const auto knownFolder = reinterpret_cast<decltype(&SHGetKnownFolderPath)>(
+    const auto find = reinterpret_cast<decltype(&SHGetKnownFolderPath)>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shell32.dll"), "SHGetKnownFolderPath")));
     const auto freeMemory = reinterpret_cast<decltype(&CoTaskMemFree)>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"ole32.dll"), "CoTaskMemFree")));
-    if (!knownFolder || !freeMemory)
-        return places;
+    if (!find || !freeMemory)
+        return {};
+    fs::path found;
     wchar_t* folder = nullptr;
-    if (SUCCEEDED(knownFolder(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
-        places.home = fs::path(folder);
+    if (SUCCEEDED(find(which, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
+        found = fs::path(folder);
     freeMemory(folder);
+    return found;
+}
+
+}  // namespace
+
+SettingsPlaces userPlaces()
+{
+    SettingsPlaces places;
+    places.home = knownFolder(FOLDERID_RoamingAppData);
     return places;
 }
 
@@ -71,18 +82,8 @@ fs::path userDataFolder()
 {
     if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local && fs::path(local).is_absolute())
         return fs::path(local) / "Kovrel";
-    const auto knownFolder = reinterpret_cast<decltype(&SHGetKnownFolderPath)>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shell32.dll"), "SHGetKnownFolderPath")));
-    const auto freeMemory = reinterpret_cast<decltype(&CoTaskMemFree)>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"ole32.dll"), "CoTaskMemFree")));
-    if (!knownFolder || !freeMemory)
-        return {};
-    fs::path found;
-    wchar_t* folder = nullptr;
-    if (SUCCEEDED(knownFolder(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder)
-        found = fs::path(folder) / "Kovrel";
-    freeMemory(folder);
-    return found;
+    const fs::path local = knownFolder(FOLDERID_LocalAppData);
+    return local.empty() ? fs::path() : local / "Kovrel";
 }
 
 bool canCreateFilesIn(const fs::path& folder)
