@@ -482,9 +482,6 @@ int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& c
         return kStatusFailed;
     }
     const fs::path folder = text::pathFromText(gameFolder + "WTF");
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        fs::create_directory(folder, ec);
     const maintenance::RestoreResult result = maintenance::restoreSnapshot(kept[*index], folder, place, {});
     const std::string before =
         result.before.snapshot.folder.empty()

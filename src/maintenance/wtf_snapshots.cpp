@@ -437,8 +437,11 @@ RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& folder, co
                               const Progress& progress)
 {
     RestoreResult result;
-    // The chosen one is never pruned by the snapshot taken of what is there now.
+    // A WTF folder the player deleted is made anew to be filled.
     std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        fs::create_directory(folder, ec);
+    // The chosen one is never pruned by the snapshot taken of what is there now.
     if (fs::is_empty(folder, ec) && !ec)
         result.before.taken = true;
     else

@@ -690,9 +690,6 @@ void MainWindowLogic::restoreWtf()
     work.restore = true;
     work.command = ClearCommand::WTF;
     work.folder = text::pathFromText(gameFolder + "WTF");
-    std::error_code ec;
-    if (!fs::is_directory(work.folder, ec))
-        fs::create_directory(work.folder, ec);
     startWork([work, snapshot = kept[*chosen], place](const maintenance::Progress& progress) mutable {
         work.restored = maintenance::restoreSnapshot(snapshot, work.folder, place, progress);
         work.cleared.cancelled = work.restored.before.cancelled || work.restored.cleared.cancelled ||

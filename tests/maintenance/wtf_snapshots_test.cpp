@@ -96,6 +96,11 @@ TEST(WtfSnapshots, ClearingKeepsACopyThatRestoringPutsBackByteForByte)
     EXPECT_EQ(afterRestore[0].folder, restored.before.snapshot.folder);
     EXPECT_TRUE(restoreSnapshot(afterRestore[0], wtf, place, kGoOn).done);
     EXPECT_EQ(treeOf(wtf), changed);
+
+    // A WTF folder the player deleted is made anew and filled.
+    fs::remove_all(wtf);
+    EXPECT_TRUE(restoreSnapshot(kept[0], wtf, place, kGoOn).done);
+    EXPECT_EQ(treeOf(wtf), before);
 }
 
 TEST(WtfSnapshots, EachGameFolderHasItsOwnPlaceAndAnEmptyFolderNeedsNoCopy)
