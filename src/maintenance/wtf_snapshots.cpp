@@ -418,16 +418,28 @@ SnapshotResult takeSnapshot(const fs::path& folder, const fs::path& snapshotsFol
     return snapshotOf(folder, snapshotsFolder, progress, {});
 }
 
+namespace {
+
+// An empty folder has nothing to keep: no snapshot is needed to go on.
+SnapshotResult snapshotUnlessEmpty(const fs::path& folder, const fs::path& snapshotsFolder,
+                                   const Progress& progress, const fs::path& keep)
+{
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec) {
+        SnapshotResult nothing;
+        nothing.taken = true;
+        return nothing;
+    }
+    return snapshotOf(folder, snapshotsFolder, progress, keep);
+}
+
+}  // namespace
+
 KeptClearResult clearKeepingSnapshot(const fs::path& folder, const fs::path& snapshotsFolder,
                                      const ClearFolder& clear, const Progress& progress)
 {
     KeptClearResult result;
-    // An empty folder has nothing to keep.
-    std::error_code ec;
-    if (fs::is_empty(folder, ec) && !ec)
-        result.snapshot.taken = true;
-    else
-        result.snapshot = takeSnapshot(folder, snapshotsFolder, progress);
+    result.snapshot = snapshotUnlessEmpty(folder, snapshotsFolder, progress, {});
     if (result.snapshot.taken)
         result.cleared = clear(folder, progress);
     return result;
@@ -442,10 +454,7 @@ RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& folder, co
     if (!fs::is_directory(folder, ec))
         fs::create_directory(folder, ec);
     // The chosen one is never pruned by the snapshot taken of what is there now.
-    if (fs::is_empty(folder, ec) && !ec)
-        result.before.taken = true;
-    else
-        result.before = snapshotOf(folder, snapshotsFolder, progress, chosen.folder);
+    result.before = snapshotUnlessEmpty(folder, snapshotsFolder, progress, chosen.folder);
     if (!result.before.taken)
         return result;
     // What the clearing keeps (a hidden folder, a write-protected file) was
