@@ -1,6 +1,6 @@
 #include "folder_clearing.h"
 
-#include "long_path_win.h"
+#include "file_calls_win.h"
 #include "text/system_message.h"
 
 #include <string>
@@ -13,34 +13,11 @@ namespace fs = std::filesystem;
 
 namespace kovrel::maintenance {
 
+using detail::Handle;
 using detail::longPath;
 using text::systemMessage;
 
 namespace {
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    ~Handle() { close(); }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void close()
-    {
-        if (valid())
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 bool vanished(DWORD error)
 {

@@ -1,6 +1,6 @@
 #include "tree_copy.h"
 
-#include "long_path_win.h"
+#include "file_calls_win.h"
 #include "text/system_message.h"
 
 #include <utility>
@@ -14,23 +14,6 @@ namespace kovrel::maintenance::detail {
 using text::systemMessage;
 
 namespace {
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle()
-    {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 std::string lastError()
 {
