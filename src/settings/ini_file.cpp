@@ -471,25 +471,22 @@ void IniFile::EraseKey(std::string_view section, std::string_view key)
     Update update(*this);
     requireReadable();
     dirty_ = true;
-    bool erased = false;
+    const auto isKey = [key](std::string_view line) {
+        const auto name = entryKey(line);
+        return name && equalsIgnoreCase(*name, key);
+    };
+    bool present = false;
     if (const auto found = findSection(section)) {
-        bool present = false;
         forEachLine(sections_[*found], [&](std::string_view line) {
-            const auto name = entryKey(line);
-            present = name && equalsIgnoreCase(*name, key);
+            present = isKey(line);
             return present;
         });
         if (present) {
             auto& lines = changeableLines(*found);
-            const auto end = std::remove_if(lines.begin() + 1, lines.end(), [&](const std::string& line) {
-                const auto name = entryKey(line);
-                return name && equalsIgnoreCase(*name, key);
-            });
-            erased = end != lines.end();
-            lines.erase(end, lines.end());
+            lines.erase(std::remove_if(lines.begin() + 1, lines.end(), isKey), lines.end());
         }
     }
-    if (!erased && outermost)
+    if (!present && outermost)
         dirty_ = false;  // nothing to write
     update.commit();
 }
