@@ -1,11 +1,15 @@
 #include "build_info.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kovrel::client {
+
+using detail::equalIgnoringCase;
 
 namespace {
 
@@ -29,14 +33,6 @@ std::string_view trimmed(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 // The column whose name (the part before '!') is the given one.

@@ -1,5 +1,7 @@
 #include "client_info.h"
 
+#include "ascii_case.h"
+
 #include "client/build_info.h"
 
 #include <algorithm>
@@ -8,16 +10,7 @@
 
 namespace kovrel::client {
 
-namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [&](char a, char b) { return lower(a) == lower(b); });
-}
-
-}  // namespace
+using detail::startsWithIgnoringCase;
 
 // Told by the executable's name, the install's layout and the product that
 // .build.info names, since modern Classic numbers itself 1.x to 5.x.

@@ -1,5 +1,7 @@
 #include "game_search.h"
 
+#include "ascii_case.h"
+
 #include "game_search_internal.h"
 
 #include <algorithm>
@@ -13,19 +15,11 @@ namespace kovrel::client {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return text;
-}
-
 // Wine's own files: thousands of them, and never a game.
 bool isPrefixSystemFolder(const fs::path& folder)
 {
-    return lower(folder.filename().string()) == "windows" &&
-           lower(folder.parent_path().filename().string()) == "drive_c";
+    return detail::equalIgnoringCase(folder.filename().string(), "windows") &&
+           detail::equalIgnoringCase(folder.parent_path().filename().string(), "drive_c");
 }
 
 }  // namespace
@@ -35,8 +29,9 @@ bool isGameClientName(const fs::path& file)
     static constexpr std::string_view kNames[] = {"wow.exe",        "wow-64.exe",     "wowt.exe",
                                                   "wowb.exe",       "wowclassic.exe", "wowclassict.exe",
                                                   "wowclassicb.exe"};
-    const std::string name = lower(file.filename().string());
-    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+    const std::string name = file.filename().string();
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [&name](std::string_view known) { return detail::equalIgnoringCase(name, known); });
 }
 
 std::vector<fs::path> findGameClients(const std::vector<fs::path>& roots, const SearchLimits& limits,
