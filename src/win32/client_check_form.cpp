@@ -162,10 +162,7 @@ LRESULT TClientCheckForm::drawRow(NMLVCUSTOMDRAW& draw) const
 void TClientCheckForm::showHeading(const std::string& server, const std::string& client)
 {
     SetWindowTextW(control(serverl), wideOf(server).c_str());
-    std::wstring shown;
-    for (const wchar_t c : wideOf(client))
-        shown += c == L'\r' ? std::wstring(L"\r\n") : std::wstring(1, c);
-    SetWindowTextW(control(clientl), shown.c_str());
+    SetWindowTextW(control(clientl), displayText(client).c_str());
 }
 
 void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)

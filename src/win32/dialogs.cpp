@@ -99,9 +99,7 @@ public:
         for (std::size_t at = 0; at < rows.size(); ++at)
             buttons.push_back({kFirstRow + static_cast<int>(at), rows[at].c_str()});
         const std::wstring caption = wideOf(question.caption);
-        window::Message shown;
-        shown.text = question.text;
-        const std::wstring text = messageText(shown);
+        const std::wstring text = displayText(question.text);
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
         config.hwndParent = owner;
@@ -140,15 +138,21 @@ void setDialogs(Dialogs* replacement)
     current = replacement ? replacement : &systemDialogs;
 }
 
-std::wstring messageText(const window::Message& message)
+std::wstring displayText(const std::string& text)
 {
     std::wstring shown;
-    for (const wchar_t c : wideOf(message.text)) {
+    for (const wchar_t c : wideOf(text)) {
         if (c == L'\r')
             shown += L"\r\n";
         else
             shown += c;
     }
+    return shown;
+}
+
+std::wstring messageText(const window::Message& message)
+{
+    std::wstring shown = displayText(message.text);
     if (!message.details.empty())
         shown += L"\r\n\r\n" + wideOf(message.details);
     return shown;

@@ -42,8 +42,10 @@ Dialogs& dialogs();
 // Installs another answerer; nullptr restores the system's dialogs.
 void setDialogs(Dialogs* replacement);
 
-// The message box's text: "\r" stands for a line break; the system's reason
-// follows after a blank line.
+// A text of the window logic as a control shows it: "\r" stands for a line break.
+std::wstring displayText(const std::string& text);
+
+// The message box's text: the message's text, the system's reason after a blank line.
 std::wstring messageText(const window::Message& message);
 
 // The plain message box of the program: the text and OK, the program's title as caption.
