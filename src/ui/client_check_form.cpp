@@ -89,11 +89,7 @@ void TClientCheckForm::enableFix(bool enabled)
 
 window::MessageAnswer TClientCheckForm::showMessage(const window::Message& message)
 {
-    const auto answer =
-        dialogs().showMessage(this, {QString::fromStdString(message.caption), textOf(message.text),
-                                     static_cast<MessageIcon>(message.icon),
-                                     static_cast<MessageButtons>(message.buttons), textOf(message.details)});
-    return static_cast<window::MessageAnswer>(answer);
+    return showWindowMessage(this, message);
 }
 
 }  // namespace kovrel::ui

@@ -1,5 +1,8 @@
 #include "dialogs.h"
 
+#include "text_bytes.h"
+#include "window/view.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -99,6 +102,15 @@ Dialogs& dialogs()
 void setDialogs(Dialogs* replacement)
 {
     current = replacement ? replacement : &platformDialogs;
+}
+
+window::MessageAnswer showWindowMessage(QWidget* owner, const window::Message& message)
+{
+    const MessageAnswer answer =
+        dialogs().showMessage(owner, {QString::fromStdString(message.caption), textOf(message.text),
+                                      static_cast<MessageIcon>(message.icon),
+                                      static_cast<MessageButtons>(message.buttons), textOf(message.details)});
+    return static_cast<window::MessageAnswer>(answer);
 }
 
 void showSimpleMessage(QWidget* owner, const QString& text, const QString& details)

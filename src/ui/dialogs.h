@@ -13,6 +13,11 @@ class QDialog;
 class QFileDialog;
 class QWidget;
 
+namespace kovrel::window {
+struct Message;
+enum class MessageAnswer;
+}  // namespace kovrel::window
+
 namespace kovrel::ui {
 
 enum class MessageIcon { None, Information, Question, Error };
@@ -58,6 +63,9 @@ using kovrel::kApplicationTitle;
 
 void showSimpleMessage(QWidget* owner, const QString& text, const QString& details = QString());
 void showErrorMessage(QWidget* owner, const QString& text, const QString& details = QString());
+
+// A message of the window logic, asked through dialogs().
+window::MessageAnswer showWindowMessage(QWidget* owner, const window::Message& message);
 
 // Message texts use "\r" for a line break; Qt's boxes need "\n".
 QString displayText(const QString& text);

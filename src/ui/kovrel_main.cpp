@@ -339,12 +339,7 @@ void TMainForm::showDetailPanel(bool expanded)
 
 window::MessageAnswer TMainForm::showMessage(const window::Message& message)
 {
-    const auto icon = static_cast<MessageIcon>(message.icon);
-    const auto buttons = static_cast<MessageButtons>(message.buttons);
-    const MessageAnswer answer =
-        dialogs().showMessage(this, {QString::fromStdString(message.caption), textOf(message.text), icon,
-                                     buttons, textOf(message.details)});
-    return static_cast<window::MessageAnswer>(answer);
+    return showWindowMessage(this, message);
 }
 
 void TMainForm::showGameFolders(const std::vector<std::string>& folders)
