@@ -39,7 +39,6 @@ public:
     void showForInput();
     void runModalLoop();
     void end();
-    bool ended() const { return ended_; }
 
 private:
     template <typename Owner> friend LRESULT CALLBACK ownedWindowProcedure(HWND, UINT, WPARAM, LPARAM);

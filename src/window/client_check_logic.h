@@ -36,8 +36,6 @@ public:
 
 class ClientCheckLogic {
 public:
-    static constexpr const char* kFixCaption = "&Make them right";
-
     // Reads the server from the store again at each look, as Play does.
     ClientCheckLogic(ClientCheckView& view, const settings::IniFile& store, std::string serverName);
 
