@@ -1,5 +1,7 @@
 #include "client_check_form.h"
 
+#include "colours.h"
+
 #include "dialogs.h"
 #include "modal_loop.h"
 #include "wide_text.h"
@@ -37,13 +39,6 @@ struct Column {
     int width;
 };
 constexpr Column kColumns[] = {{L"Place", 190}, {L"Holds now", 170}, {L"Client", 45}, {L"State", 135}};
-
-COLORREF readable(window::Rgb colour, COLORREF background)
-{
-    const window::Rgb shown =
-        window::readableOn(colour, {GetRValue(background), GetGValue(background), GetBValue(background)});
-    return RGB(shown.red, shown.green, shown.blue);
-}
 
 }  // namespace
 
@@ -123,7 +118,8 @@ LRESULT TClientCheckForm::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
         SetBkColor(context, face);
         COLORREF ink = GetSysColor(COLOR_BTNTEXT);
         if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == summary)
-            ink = readable(allGood_ ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed, face);
+            ink =
+                readableOn(allGood_ ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed, face);
         SetTextColor(context, ink);
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -150,7 +146,7 @@ LRESULT TClientCheckForm::drawRow(NMLVCUSTOMDRAW& draw) const
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
         const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
         const bool marked = row < rows_.size() && rows_[row].marked && draw.iSubItem == 3;
-        draw.clrText = marked ? readable(window::MainWindowLogic::kRed, GetSysColor(COLOR_WINDOW))
+        draw.clrText = marked ? readableOn(window::MainWindowLogic::kRed, GetSysColor(COLOR_WINDOW))
                               : GetSysColor(COLOR_WINDOWTEXT);
         return CDRF_NEWFONT;
     }

@@ -1,5 +1,7 @@
 #include "kovrel_main.h"
 
+#include "colours.h"
+
 #include "client_check_form.h"
 #include "kovrel/version.h"
 #include "kovrel_add.h"
@@ -107,16 +109,6 @@ std::wstring shortenPath(const std::wstring& path, HWND label, int width)
 UINT_PTR timerId(window::Timer timer)
 {
     return static_cast<UINT_PTR>(timer) + 1;
-}
-
-COLORREF colourOf(window::Rgb rgb)
-{
-    return RGB(rgb.red, rgb.green, rgb.blue);
-}
-
-window::Rgb rgbOf(COLORREF colour)
-{
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 
 }  // namespace
@@ -251,7 +243,7 @@ LRESULT TMainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         COLORREF ink = GetSysColor(COLOR_BTNTEXT);
         if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == Status) {
             // As designed on a light window; lightened enough to read on a dark one.
-            ink = colourOf(window::readableOn(statusColour_, rgbOf(GetSysColor(COLOR_BTNFACE))));
+            ink = readableOn(statusColour_, GetSysColor(COLOR_BTNFACE));
         }
         SetTextColor(context, ink);
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

@@ -1,5 +1,7 @@
 #include "server_list_box.h"
 
+#include "colours.h"
+
 #include "wide_text.h"
 #include "window/colours.h"
 
@@ -16,16 +18,6 @@ namespace kovrel::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclass = 1;
-
-COLORREF colourOf(window::Rgb rgb)
-{
-    return RGB(rgb.red, rgb.green, rgb.blue);
-}
-
-window::Rgb rgbOf(COLORREF colour)
-{
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-}
 
 // The system's accessibility calls, loaded when a screen reader first asks,
 // so that a start without one loads none of their libraries.
@@ -450,7 +442,7 @@ void ServerListBox::draw(const DRAWITEMSTRUCT& item) const
         const int right = latencyArea.right - extent.cx - (extent.cx ? scale_(4) : 0);
         const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - dot) / 2;
         const COLORREF background = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-        HBRUSH brush = CreateSolidBrush(colourOf(window::readableOn(shown.colour, rgbOf(background))));
+        HBRUSH brush = CreateSolidBrush(readableOn(shown.colour, background));
         HGDIOBJ oldBrush = SelectObject(context, brush);
         HGDIOBJ oldPen = SelectObject(context, GetStockObject(NULL_PEN));
         Ellipse(context, right - dot, top, right + 1, top + dot + 1);
