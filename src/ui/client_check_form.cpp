@@ -1,5 +1,7 @@
 #include "client_check_form.h"
 
+#include "colours.h"
+
 #include "dialogs.h"
 #include "kovrel_application.h"
 #include "text_bytes.h"
@@ -12,15 +14,6 @@
 namespace kovrel::ui {
 
 namespace {
-
-// The colour as designed on a light background, lightened enough on a dark one.
-QColor readable(window::Rgb colour, const QColor& background)
-{
-    const window::Rgb shown = window::readableOn(colour, {static_cast<std::uint8_t>(background.red()),
-                                                          static_cast<std::uint8_t>(background.green()),
-                                                          static_cast<std::uint8_t>(background.blue())});
-    return {shown.red, shown.green, shown.blue};
-}
 
 }  // namespace
 
@@ -55,7 +48,7 @@ void TClientCheckForm::showHeading(const std::string& server, const std::string&
 void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
 {
     ui->places->clear();
-    const QColor red = readable(window::MainWindowLogic::kRed, ui->places->palette().color(QPalette::Base));
+    const QColor red = readableOn(window::MainWindowLogic::kRed, ui->places->palette().color(QPalette::Base));
     for (const window::CheckRow& row : rows) {
         auto* item = new QTreeWidgetItem(ui->places, {textOf(row.place), textOf(row.holds),
                                                       QString::fromLatin1(row.used), textOf(row.state)});
@@ -77,8 +70,8 @@ void TClientCheckForm::showSummary(const std::string& text, bool allGood)
     ui->summary->setText(textOf(text));
     QPalette palette = ui->summary->palette();
     palette.setColor(QPalette::WindowText,
-                     readable(allGood ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed,
-                              palette.color(QPalette::Window)));
+                     readableOn(allGood ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed,
+                                palette.color(QPalette::Window)));
     ui->summary->setPalette(palette);
 }
 

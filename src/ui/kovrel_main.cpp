@@ -1,5 +1,7 @@
 #include "kovrel_main.h"
 
+#include "colours.h"
+
 #include "accessibility.h"
 #include "client_check_form.h"
 #include "kovrel_add.h"
@@ -275,12 +277,7 @@ void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
 void TMainForm::applyStatusColour()
 {
     // As designed on a light window; lightened enough to read on a dark one.
-    const QColor window = palette().color(QPalette::Window);
-    const window::Rgb background{static_cast<std::uint8_t>(window.red()),
-                                 static_cast<std::uint8_t>(window.green()),
-                                 static_cast<std::uint8_t>(window.blue())};
-    const window::Rgb shown = window::readableOn(statusColour_, background);
-    setTextColour(*ui->Status, QColor(shown.red, shown.green, shown.blue));
+    setTextColour(*ui->Status, readableOn(statusColour_, palette().color(QPalette::Window)));
 }
 
 void TMainForm::showStatusDetails(const std::string& latency, const std::string& reason)

@@ -1,5 +1,7 @@
 #include "server_list_box.h"
 
+#include "colours.h"
+
 #include "text_bytes.h"
 #include "window/colours.h"
 
@@ -52,13 +54,7 @@ public:
             item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         const QColor ink = item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
         const QColor base = item.palette.color(group, QPalette::Base);
-        const QColor given = colour.value<QColor>();
-        const window::Rgb designed{static_cast<std::uint8_t>(given.red()),
-                                   static_cast<std::uint8_t>(given.green()),
-                                   static_cast<std::uint8_t>(given.blue())};
-        const window::Rgb shown = window::readableOn(designed, {static_cast<std::uint8_t>(base.red()),
-                                                                static_cast<std::uint8_t>(base.green()),
-                                                                static_cast<std::uint8_t>(base.blue())});
+        const QColor shown = readableOn(rgbOf(colour.value<QColor>()), base);
 
         painter->save();
         QRect mark = item.rect.adjusted(0, 0, -kMarkSpacing, 0);
@@ -71,7 +67,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         // On the selection's colour the dot keeps an outline in the selected text's colour.
         painter->setPen(selected ? QPen(ink, 1) : QPen(Qt::NoPen));
-        painter->setBrush(QColor(shown.red, shown.green, shown.blue));
+        painter->setBrush(shown);
         const QRectF dot(mark.right() - kDotSize + 0.5, mark.center().y() - kDotSize / 2.0 + 0.5,
                          kDotSize - 1, kDotSize - 1);
         painter->drawEllipse(dot);
