@@ -34,6 +34,7 @@ public:
     void showStatus(const std::string&, Rgb) override {}
     void showStatusDetails(const std::string&, const std::string&) override {}
     void enable(Control, bool) override {}
+    void showPlayToolTip(const std::string&) override {}
     void schedule(Timer, std::chrono::milliseconds) override {}
     void showDetailPanel(bool) override {}
     void showServerMark(int, const ServerMark&) override {}

@@ -15,6 +15,7 @@ constexpr std::uint16_t magicPe32 = 0x10b;
 constexpr std::uint16_t magicPe32Plus = 0x20b;
 constexpr std::uint32_t resourceDirectoryIndex = 2;
 constexpr std::uint32_t versionResourceType = 16;
+constexpr std::uint32_t manifestResourceType = 24;
 constexpr std::uint32_t highBit = 0x80000000u;
 constexpr std::uint32_t fixedFileInfoSignature = 0xfeef04bdu;
 constexpr std::size_t fixedFileInfoSize = 52;
@@ -27,6 +28,8 @@ constexpr std::size_t fixedFileInfoOffset = 40;
 constexpr std::uint32_t maxSections = 96;
 constexpr std::uint32_t maxDirectoryEntries = 4096;
 constexpr std::uint32_t maxVersionBlock = 0x10000;
+// Manifests are a few KiB; the element sits near the start of any real one.
+constexpr std::uint32_t maxManifest = 0x10000;
 
 std::uint16_t le16(std::span<const std::byte> bytes, std::size_t at)
 {
@@ -99,16 +102,18 @@ std::optional<std::vector<DirectoryEntry>> readDirectory(const Image& image, std
     return entries;
 }
 
-// The version resource's data: type 16, then its first name, then its first
-// language. The tree's depth is fixed, so a directory naming itself ends the
-// walk instead of looping.
-std::optional<std::vector<std::byte>> readVersionBlock(const Image& image, std::uint32_t resourceRva)
+// The data of a resource of the type: its first name, then its first
+// language, at most maxSize bytes of it; none below minSize. The tree's depth
+// is fixed, so a directory naming itself ends the walk instead of looping.
+std::optional<std::vector<std::byte>> readResource(const Image& image, std::uint32_t resourceRva,
+                                                   std::uint32_t resourceType, std::uint32_t minSize,
+                                                   std::uint32_t maxSize)
 {
     const auto types = readDirectory(image, resourceRva, 0);
     if (!types)
         return std::nullopt;
-    const auto type = std::find_if(types->begin(), types->end(), [](const DirectoryEntry& entry) {
-        return entry.name == versionResourceType;
+    const auto type = std::find_if(types->begin(), types->end(), [resourceType](const DirectoryEntry& entry) {
+        return entry.name == resourceType;
     });
     if (type == types->end() || !type->isDirectory())
         return std::nullopt;
@@ -123,13 +128,34 @@ std::optional<std::vector<std::byte>> readVersionBlock(const Image& image, std::
     if (!image.readRva(std::uint64_t{resourceRva} + languages->front().offset(), dataEntry))
         return std::nullopt;
     const std::uint32_t dataRva = le32(dataEntry, 0);
-    const std::uint32_t dataSize = std::min(le32(dataEntry, 4), maxVersionBlock);
-    if (dataSize < fixedFileInfoSize)
+    const std::uint32_t dataSize = std::min(le32(dataEntry, 4), maxSize);
+    if (dataSize < minSize)
         return std::nullopt;
     std::vector<std::byte> block(dataSize);
     if (!image.readRva(dataRva, block))
         return std::nullopt;
     return block;
+}
+
+// The element's name in the manifest's bytes, as UTF-8 (or any ASCII-based
+// code page) or as UTF-16 in either byte order: no XML is parsed.
+bool namesExecutionLevel(std::span<const std::byte> manifest)
+{
+    constexpr std::string_view name = "requestedExecutionLevel";
+    const auto foundWithStride = [&](std::size_t stride, std::size_t first) {
+        const std::size_t length = name.size() * stride;
+        for (std::size_t at = 0; at + length <= manifest.size(); ++at) {
+            bool same = true;
+            for (std::size_t i = 0; i < length && same; ++i) {
+                const auto byte = std::to_integer<unsigned char>(manifest[at + i]);
+                same = i % stride == first ? byte == static_cast<unsigned char>(name[i / stride]) : byte == 0;
+            }
+            if (same)
+                return true;
+        }
+        return false;
+    };
+    return foundWithStride(1, 0) || foundWithStride(2, 0) || foundWithStride(2, 1);
 }
 
 bool hasVersionKey(std::span<const std::byte> block)
@@ -244,8 +270,11 @@ ExecutableFacts readExecutable(ByteSource& bytes)
                        le32(table, i * 40 + 20)};
 
     const Image image(bytes, std::move(sections));
-    if (const auto block = readVersionBlock(image, resourceRva))
+    if (const auto block =
+            readResource(image, resourceRva, versionResourceType, fixedFileInfoSize, maxVersionBlock))
         facts.fileVersion = fixedFileVersion(*block);
+    if (const auto manifest = readResource(image, resourceRva, manifestResourceType, 1, maxManifest))
+        facts.requestsExecutionLevel = namesExecutionLevel(*manifest);
     return facts;
 }
 

@@ -1,5 +1,6 @@
 // What a Windows executable (PE file) says about itself: the machine it runs
-// on and the file version of its version resource. Only the headers and the
+// on, the file version of its version resource and whether its manifest asks
+// for an execution level. Only the headers and the
 // few resource parts on the way are read, each bounds-checked, so a damaged or
 // hostile file costs a few small reads and yields "unknown".
 #pragma once
@@ -22,6 +23,10 @@ struct ExecutableFacts {
     Machine machine = Machine::unknown;
     // The fixed file version (VS_FIXEDFILEINFO); none when it is missing, all zeros, or unreadable.
     std::optional<ClientVersion> fileVersion;
+    // Its manifest (RT_MANIFEST) names requestedExecutionLevel: Windows then
+    // never redirects its file writes into the VirtualStore. False without a
+    // manifest, and for one that cannot be read.
+    bool requestsExecutionLevel = false;
 };
 
 ExecutableFacts readExecutable(ByteSource& bytes);

@@ -377,7 +377,9 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
     if (!found)
         return kStatusUsage;
     const settings::TWoWServer& server = *found;
-    const launch::PlayOutcome outcome = launch::playServer(store, server);
+    // Done only once the program is on its way: one that ends at once with a
+    // failure (a Wine that cannot run the game) is reported with what it wrote.
+    const launch::PlayOutcome outcome = launch::confirmStart(launch::playServer(store, server));
     if (outcome.result == launch::PlayResult::Started)
         return kStatusDone;
     const launch::PlayMessage message = launch::describePlayOutcome(outcome);

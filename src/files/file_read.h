@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kovrel::files {
 
@@ -46,10 +47,29 @@ public:
     virtual std::size_t readAt(std::uint64_t offset, std::span<std::byte> out) = 0;
 };
 
+// A file larger than its kind ever is: a file of a terabyte where a
+// configuration should be is refused rather than read into memory. Its
+// message names the file: "<file> is too large (N MB)".
+class FileTooLarge : public std::system_error {
+public:
+    FileTooLarge(const std::filesystem::path& file, std::uintmax_t size);
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// The most a file of each kind Kovrel reads whole may hold.
+inline constexpr std::uintmax_t kMaxRealmlistSize = std::uintmax_t{1} << 20;    // realmlist.wtf: one line
+inline constexpr std::uintmax_t kMaxConfigSize = std::uintmax_t{16} << 20;      // WTF/Config.wtf: a few KB
+inline constexpr std::uintmax_t kMaxServerListSize = std::uintmax_t{256} << 20;  // a list to import
+
 // The bytes of a regular file, read without ever waiting on a FIFO; nullopt
-// when nothing is there. Throws std::system_error when it cannot be read, or
-// is not a regular file (its message then "not a regular file").
-std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+// when nothing is there. Throws FileTooLarge when it holds more than maxSize
+// bytes (when opened, or as it grows while read), std::system_error when it
+// cannot be read, or is not a regular file (its message then "not a regular
+// file").
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize);
 
 // The size of the buffer readRegularFileInPieces reads through: every piece it
 // hands over has this size, but the last, which may be shorter.
@@ -65,8 +85,5 @@ inline constexpr std::size_t kReadPieceSize = std::size_t{16} * 1024;
 std::optional<FileIdentity> readRegularFileInPieces(const std::filesystem::path& path,
                                                     const std::function<void(std::string_view)>& piece);
 
-// The whole file, or an empty string when it is absent, unreadable or not a
-// regular file.
-std::string readWholeFile(const std::filesystem::path& path);
 
 }  // namespace kovrel::files

@@ -32,6 +32,8 @@ void checkWritable(const std::filesystem::path& path);
 // Creates or truncates the file in place and writes the bytes: a linked file
 // stays a link and its target gets them. Anything but a regular file (a FIFO,
 // a device, a folder) is refused before anything is truncated, never waited on.
+// The old bytes are kept to be put back when the write fails: a file over
+// kMaxConfigSize is refused (FileTooLarge) before anything is written.
 // Throws std::system_error with the system's reason.
 void writeFileInPlace(const std::filesystem::path& path, std::string_view bytes);
 

@@ -210,7 +210,9 @@ void writeFileInPlace(const fs::path& path, std::string_view bytes)
     // put back over the part that was written.
     std::string old;
     try {
-        old = readRegularFile(path).value_or(std::string());
+        old = readRegularFile(path, kMaxConfigSize).value_or(std::string());
+    } catch (const FileTooLarge&) {
+        throw;  // refused before anything is written: its old bytes could not be put back
     } catch (const std::system_error&) {
         old.clear();  // a file that cannot be read: nothing to put back
     }

@@ -25,8 +25,13 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 // place and reads as nothing.
 std::optional<std::string> readPlace(const fs::path& file, ClientPlace& place)
 {
+    // Config.wtf holds the most of the places' files: one bound for all.
     try {
-        return files::readRegularFile(file);
+        return files::readRegularFile(file, files::kMaxConfigSize);
+    } catch (const files::FileTooLarge& error) {
+        place.state = PlaceState::Unreadable;
+        place.reason = error.what();
+        return std::nullopt;
     } catch (const std::system_error& error) {
         place.state = PlaceState::Unreadable;
         place.reason = error.code().message();
@@ -58,7 +63,8 @@ bool ClientReport::allGood() const
                        [](const ClientPlace& place) { return place.state == PlaceState::Good; });
 }
 
-ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address)
+ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address,
+                              const VirtualStorePlaces& virtualStorePlaces)
 {
     ClientReport report;
     const fs::path game = text::pathFromText(gameExecutable);
@@ -66,6 +72,19 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
     const client::ClientInfo info = client::identifyClient(game);
     const client::ClientTargets targets = client::targetsFor(info);
     report.client = describeClient(info);
+
+    // The files a virtualised client reads from its VirtualStore instead:
+    // those whose copy is there (a folder in its place included).
+    const ClientVirtualisation virtualStore = clientVirtualisation(game, virtualStorePlaces);
+    std::vector<fs::path> copied;
+    const auto copyExists = [&](const fs::path& file) {
+        std::error_code ec;
+        const bool exists =
+            virtualStore.virtualised && fs::exists(fs::symlink_status(virtualStore.copyOf(file), ec));
+        if (exists)
+            copied.push_back(file);
+        return exists;
+    };
 
     // The realmlists, the root first: exactly the files Play writes.
     for (const fs::path& file : realmlistTargets(gameExecutable, targets)) {
@@ -75,44 +94,64 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
         if (const auto bytes = readPlace(file, place))
             place.values = variableValues(*bytes, "realmlist");
         judge(place, address);
-        report.places.push_back(std::move(place));
+        report.places.push_back(place);
+        if (copyExists(file)) {
+            ClientPlace copy;
+            copy.kind = place.kind;
+            copy.file = virtualStore.copyOf(file);
+            copy.virtualStore = true;
+            if (const auto bytes = readPlace(copy.file, copy))
+                copy.values = variableValues(*bytes, "realmlist");
+            judge(copy, address);
+            report.places.push_back(std::move(copy));
+        }
     }
 
     const std::string folderText = gameFolder(gameExecutable);
     const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
     const fs::path configFile = folder / "WTF" / "Config.wtf";
-    ClientPlace configRead;
-    const std::optional<std::string> config = readPlace(configFile, configRead);
-    const std::vector<std::string> locales =
-        config ? variableValues(*config, "locale") : std::vector<std::string>{};
-    if (!locales.empty())
-        report.locale = locales.back();
-    const auto configPlace = [&](PlaceKind kind, std::string_view name) {
-        ClientPlace place = configRead;
-        place.kind = kind;
-        place.file = configFile;
-        if (config)
-            place.values = variableValues(*config, name);
-        judge(place, address);
-        return place;
-    };
     // Config.wtf's lines as Play writes them: realmList added from 5.0.4 and
     // kept where present from 3.0 (and for an unknown version); portal from 6.0.
-    ClientPlace realmList = configPlace(PlaceKind::ConfigRealmList, "realmList");
-    const bool realmListRead =
-        targets.configRealmList || (keepsExistingRealmListLine(targets) &&
+    // The locale is the one of the file the client reads.
+    const auto configPlaces = [&](const fs::path& file, bool copy) {
+        ClientPlace configRead;
+        configRead.virtualStore = copy;
+        const std::optional<std::string> config = readPlace(file, configRead);
+        const std::vector<std::string> locales =
+            config ? variableValues(*config, "locale") : std::vector<std::string>{};
+        report.locale = locales.empty() ? std::string() : locales.back();
+        const auto configPlace = [&](PlaceKind kind, std::string_view name) {
+            ClientPlace place = configRead;
+            place.kind = kind;
+            place.file = file;
+            if (config)
+                place.values = variableValues(*config, name);
+            judge(place, address);
+            return place;
+        };
+        ClientPlace realmList = configPlace(PlaceKind::ConfigRealmList, "realmList");
+        const bool realmListRead = targets.configRealmList ||
+                                   (keepsExistingRealmListLine(targets) &&
                                     (!realmList.values.empty() || realmList.state == PlaceState::Unreadable));
-    if (realmListRead)
-        report.places.push_back(std::move(realmList));
-    if (targets.configPortal)
-        report.places.push_back(configPlace(PlaceKind::ConfigPortal, "portal"));
+        if (realmListRead)
+            report.places.push_back(std::move(realmList));
+        if (targets.configPortal)
+            report.places.push_back(configPlace(PlaceKind::ConfigPortal, "portal"));
+    };
+    configPlaces(configFile, false);
+    if (copyExists(configFile))
+        configPlaces(virtualStore.copyOf(configFile), true);
 
     // Which place wins: the portal of a modern client, whatever it holds; else
-    // the first in the client's order that names a server.
+    // the first in the client's order that names a server. Of a file with a
+    // copy, only the copy is read.
     std::vector<ClientPlace>& places = report.places;
+    const auto read = [&](const ClientPlace& p) {
+        return p.virtualStore || std::find(copied.begin(), copied.end(), p.file) == copied.end();
+    };
     const auto find = [&](PlaceKind kind) {
         return std::find_if(places.begin(), places.end(),
-                            [kind](const ClientPlace& p) { return p.kind == kind; });
+                            [&](const ClientPlace& p) { return p.kind == kind && read(p); });
     };
     auto used = find(PlaceKind::ConfigPortal);
     if (used == places.end()) {
@@ -123,7 +162,7 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
     if (used == places.end()) {
         // The locale's folder, found without regard to letter case as Wine does.
         auto localeFile = std::find_if(places.begin(), places.end(), [&](const ClientPlace& p) {
-            return p.kind == PlaceKind::LocaleRealmlist && !report.locale.empty() &&
+            return p.kind == PlaceKind::LocaleRealmlist && read(p) && !report.locale.empty() &&
                    sameIgnoringCase(text::textFromPath(p.file.parent_path().filename()), report.locale);
         });
         if (localeFile == places.end())
@@ -161,6 +200,11 @@ CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWSer
 
 std::string placeName(const ClientPlace& place)
 {
+    if (place.virtualStore) {
+        ClientPlace inGameFolder = place;
+        inGameFolder.virtualStore = false;
+        return "VirtualStore: " + placeName(inGameFolder);
+    }
     switch (place.kind) {
     case PlaceKind::RootRealmlist:
         return "realmlist.wtf";

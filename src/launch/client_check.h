@@ -3,6 +3,7 @@
 // one the client takes, and whether it names this server. It only reads.
 #pragma once
 
+#include "launch/virtual_store.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
@@ -32,6 +33,9 @@ struct ClientPlace {
     PlaceState state = PlaceState::Missing;
     bool used = false;   // the place the client takes its server from
     std::string reason;  // Unreadable: the system's reason
+    // The VirtualStore copy of the file, listed when it exists: a virtualised
+    // client reads it instead of the file in the game folder.
+    bool virtualStore = false;
 };
 
 struct ClientReport {
@@ -48,7 +52,10 @@ struct ClientReport {
 // else the realmlist of the client's locale (Config.wtf's SET locale, else the
 // only or first locale folder); else the root realmlist. Files are read
 // through files::RegularFile, never waiting on a FIFO; nothing is written.
-ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address);
+// For a client the system virtualises, each file's VirtualStore copy that
+// exists is listed after it, and the client reads the copy instead.
+ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address,
+                              const VirtualStorePlaces& places = systemVirtualStorePlaces());
 
 enum class CheckResult {
     NothingToCheck,  // no game executable set
@@ -67,7 +74,8 @@ struct CheckOutcome {
 CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWServer& server);
 
 // The place as the player reads it, relative to the game folder:
-// "realmlist.wtf", "Data/enUS/realmlist.wtf", "WTF/Config.wtf: SET realmList".
+// "realmlist.wtf", "Data/enUS/realmlist.wtf", "WTF/Config.wtf: SET realmList";
+// a VirtualStore copy's with "VirtualStore: " before it.
 std::string placeName(const ClientPlace& place);
 // "points here", "stale", "missing", "conflicting", "unreadable: <reason>".
 std::string stateText(const ClientPlace& place);

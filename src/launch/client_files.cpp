@@ -190,12 +190,16 @@ std::string withRealmListSet(std::string_view config, std::string_view address)
     return withVariableSet(config, "realmList", address);
 }
 
-std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, std::string_view address)
+namespace {
+
+std::optional<ConfigUpdate> configRealmListChange(const fs::path& gameFolder, std::string_view address)
 {
     const fs::path file = gameFolder / "WTF" / "Config.wtf";
     std::optional<std::string> config;
     try {
-        config = files::readRegularFile(file);
+        config = files::readRegularFile(file, files::kMaxConfigSize);
+    } catch (const files::FileTooLarge& error) {
+        throw std::runtime_error(error.what());
     } catch (const std::system_error& error) {
         failWriting(file, error.code().message());
     }
@@ -207,32 +211,43 @@ std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, st
     std::string updated = withRealmListSet(*config, address);
     if (updated == *config)
         return std::nullopt;  // already set to this server
-    try {
-        files::checkWritable(file);
-    } catch (const std::system_error& error) {
-        failWriting(file, error.code().message());
-    }
     return ConfigUpdate{file, std::move(updated)};
 }
 
-std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::string_view address,
+std::optional<ConfigUpdate> checked(std::optional<ConfigUpdate> update)
+{
+    if (update)
+        if (const auto reason = configWriteRefusal(*update))
+            failWriting(update->file, *reason);
+    return update;
+}
+
+}  // namespace
+
+std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, std::string_view address)
+{
+    return checked(configRealmListChange(gameFolder, address));
+}
+
+std::optional<ConfigUpdate> configChangeFor(const fs::path& gameFolder, std::string_view address,
                                             const client::ClientTargets& targets)
 {
     if (!targets.versionKnown)
-        return configRealmListUpdate(gameFolder, address);
+        return configRealmListChange(gameFolder, address);
     // Before 3.0 the client never reads its server from Config.wtf.
     if (!targets.localeRealmlists && !targets.configRealmList)
         return std::nullopt;
     // Up to 5.0.3 a realmList line there overrides the realmlist files: kept in
     // step when present, never added.
     if (!targets.configRealmList)
-        return configRealmListUpdate(gameFolder, address);
+        return configRealmListChange(gameFolder, address);
 
-    const fs::path folder = gameFolder / "WTF";
-    const fs::path file = folder / "Config.wtf";
+    const fs::path file = gameFolder / "WTF" / "Config.wtf";
     std::optional<std::string> config;
     try {
-        config = files::readRegularFile(file);
+        config = files::readRegularFile(file, files::kMaxConfigSize);
+    } catch (const files::FileTooLarge& error) {
+        throw std::runtime_error(error.what());
     } catch (const std::system_error& error) {
         failWriting(file, error.code().message());
     }
@@ -243,17 +258,56 @@ std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::str
         updated = withVariableSetOrAdded(updated, "portal", address);
     if (config && updated == *config)
         return std::nullopt;
-    try {
-        std::error_code ec;
-        const fs::file_status kind = fs::status(folder, ec);
-        if (fs::exists(kind) && !fs::is_directory(kind))
-            failWriting(file, std::make_error_code(std::errc::not_a_directory).message());
-        // A missing WTF folder is made by the write: the game folder must allow it.
-        files::checkWritable(fs::exists(kind) ? file : folder);
-    } catch (const std::system_error& error) {
-        failWriting(file, error.code().message());
-    }
     return ConfigUpdate{file, std::move(updated)};
+}
+
+std::optional<std::string> configWriteRefusal(const ConfigUpdate& update, bool makeFolders)
+{
+    const fs::path folder = update.file.parent_path();
+    std::error_code ec;
+    const fs::file_status kind = fs::status(folder, ec);
+    if (fs::exists(kind) && !fs::is_directory(kind))
+        return std::make_error_code(std::errc::not_a_directory).message();
+    // A missing WTF folder is made by the write: the game folder must allow it.
+    return writeRefusal(fs::exists(kind) ? update.file : folder, makeFolders);
+}
+
+std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::string_view address,
+                                            const client::ClientTargets& targets)
+{
+    return checked(configChangeFor(gameFolder, address, targets));
+}
+
+std::vector<ConfigUpdate> configWrites(const fs::path& gameFolder, std::string_view address,
+                                       const client::ClientTargets& targets,
+                                       const ClientVirtualisation& virtualStore)
+{
+    std::optional<ConfigUpdate> own = configChangeFor(gameFolder, address, targets);
+    const std::optional<std::string> refusal = own ? configWriteRefusal(*own) : std::nullopt;
+    std::vector<ConfigUpdate> updates;
+    if (!virtualStore.virtualised) {
+        if (refusal)
+            refuseWriting(own->file, *refusal, virtualStore);
+        if (own)
+            updates.push_back(std::move(*own));
+        return updates;
+    }
+    const fs::path copyFolder = virtualStore.copyOf(gameFolder);
+    const fs::path copyFile = copyFolder / "WTF" / "Config.wtf";
+    std::optional<ConfigUpdate> copy;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(copyFile, ec)))
+        copy = configChangeFor(copyFolder, address, targets);
+    else if (refusal)
+        copy = ConfigUpdate{copyFile, own->bytes};
+    if (own && !refusal)
+        updates.push_back(std::move(*own));
+    if (copy) {
+        if (const auto reason = configWriteRefusal(*copy, true))
+            failWriting(copy->file, *reason);
+        updates.push_back(std::move(*copy));
+    }
+    return updates;
 }
 
 void writeConfig(const ConfigUpdate& update)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/client_info.h"
+#include "virtual_store.h"
 
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,26 @@ std::optional<ConfigUpdate> configRealmListUpdate(const std::filesystem::path& g
 // nothing is to be written. Throws as configRealmListUpdate does.
 std::optional<ConfigUpdate> configUpdateFor(const std::filesystem::path& gameFolder, std::string_view address,
                                             const client::ClientTargets& targets);
+
+// configUpdateFor's new content without asking whether the file can be
+// written. Throws as configRealmListUpdate does for a file that cannot be read
+// and an address holding a double quote.
+std::optional<ConfigUpdate> configChangeFor(const std::filesystem::path& gameFolder, std::string_view address,
+                                            const client::ClientTargets& targets);
+
+// Why this user could not write the update (a WTF that is not a folder, a file
+// or a folder that refuses it); nullopt when it can. makeFolders as
+// writeRefusal (realmlist.h) has it.
+std::optional<std::string> configWriteRefusal(const ConfigUpdate& update, bool makeFolders = false);
+
+// The updates Play writes for the client's Config.wtf, each checked, as
+// realmlistWrites has it: for a virtualised client, the VirtualStore copy's
+// update made from the copy when there is one, else from the file itself
+// (which the system would copy there at the client's first write). Throws
+// std::runtime_error naming the file and the reason.
+std::vector<ConfigUpdate> configWrites(const std::filesystem::path& gameFolder, std::string_view address,
+                                       const client::ClientTargets& targets,
+                                       const ClientVirtualisation& virtualStore);
 
 // Replaces the file in one step, a link staying a link, after removing what
 // replacements killed half-way left behind; a missing WTF folder is made.

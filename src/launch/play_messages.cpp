@@ -1,6 +1,36 @@
 #include "play_messages.h"
 
+#include "text/path_text.h"
+
+#include <string_view>
+
 namespace kovrel::launch {
+
+namespace {
+
+// What Wine writes when the prefix it runs in has no 32-bit side.
+constexpr std::string_view kNo32BitPrefix = "could not load kernel32.dll";
+
+std::string endedAtOnceDetails(const PlayOutcome& outcome)
+{
+    const StartReport& ended = outcome.ended;
+    std::string text =
+        outcome.program +
+        (ended.signalled ? " was ended at once by signal " : " ended at once with exit status ") +
+        std::to_string(ended.status) + ".";
+    if (!ended.lastLines.empty())
+        text += "\nIt wrote last:\n" + ended.lastLines;
+    else
+        text += "\n";
+    if (ended.lastLines.find(kNo32BitPrefix) != std::string::npos)
+        text += "This Wine prefix was made without Wine's 32-bit part, and installing it later does not "
+                "mend the prefix: make a new prefix for this game (README, \"32-bit Wine on Debian\").\n";
+    if (!outcome.startLog.empty())
+        text += "All it wrote is kept in " + text::textFromPath(outcome.startLog) + ".";
+    return text;
+}
+
+}  // namespace
 
 PlayMessage describePlayOutcome(const PlayOutcome& outcome)
 {
@@ -22,6 +52,8 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome)
                 "", false};
     case PlayResult::StartFailed:
         return {"Unable to execute WoW or preloader/C-D.", outcome.reason, false};
+    case PlayResult::EndedAtOnce:
+        return {"Unable to execute WoW or preloader/C-D.", endedAtOnceDetails(outcome), true};
     }
     return {};
 }

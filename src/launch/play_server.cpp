@@ -5,6 +5,7 @@
 #include "program_start.h"
 #include "realmlist.h"
 #include "running_client.h"
+#include "settings/settings_location.h"
 #include "text/path_text.h"
 
 #include <filesystem>
@@ -57,19 +58,28 @@ std::optional<fs::path> gameToWrite(const settings::IniFile& store, const settin
 }  // namespace
 
 std::string writeClientFiles(const std::string& gameExecutable, std::string_view address,
-                             const client::ClientTargets& targets)
+                             const client::ClientTargets& targets, const VirtualStorePlaces& places)
 {
     try {
-        const std::vector<fs::path> realmlists = realmlistTargets(gameExecutable, targets);
-        for (const fs::path& file : realmlists)
-            checkRealmlistWritable(file);
+        const ClientVirtualisation virtualStore =
+            clientVirtualisation(text::pathFromText(gameExecutable), places);
+        std::vector<fs::path> realmlists;
+        for (const fs::path& file : realmlistTargets(gameExecutable, targets))
+            for (fs::path& written : realmlistWrites(file, virtualStore))
+                realmlists.push_back(std::move(written));
         const std::string folderText = gameFolder(gameExecutable);
         const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
-        const std::optional<ConfigUpdate> config = configUpdateFor(folder, address, targets);
-        for (const fs::path& file : realmlists)
+        const std::vector<ConfigUpdate> configs = configWrites(folder, address, targets, virtualStore);
+        for (const fs::path& file : realmlists) {
+            if (virtualStore.isCopy(file))
+                makeFoldersFor(file);
             writeRealmlist(file, address);
-        if (config)
-            writeConfig(*config);
+        }
+        for (const ConfigUpdate& config : configs) {
+            if (virtualStore.isCopy(config.file))
+                makeFoldersFor(config.file);
+            writeConfig(config);
+        }
     } catch (const std::runtime_error& error) {
         return error.what();
     }
@@ -103,9 +113,28 @@ PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServe
         outcome.result = PlayResult::RealmlistNotWritable;
         return outcome;
     }
-    outcome.reason = startPlanned(start);
+    outcome.program = program;
+    outcome.startLog = startLogFor(store);
+    StartedProgram started = startWatched(start, outcome.startLog);
+    outcome.reason = std::move(started.failure);
+    outcome.watch = std::move(started.watch);
     outcome.result = outcome.reason.empty() ? PlayResult::Started : PlayResult::StartFailed;
     return outcome;
+}
+
+PlayOutcome confirmStart(PlayOutcome started, std::chrono::milliseconds time)
+{
+    if (started.result != PlayResult::Started || !started.watch)
+        return started;
+    started.ended = started.watch->wait(time);
+    if (started.ended.endedAtOnce)
+        started.result = PlayResult::EndedAtOnce;
+    return started;
+}
+
+fs::path startLogFor(const settings::IniFile& store)
+{
+    return settings::dataFolderFor(store.path()) / "start.log";
 }
 
 PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWoWServer& server,

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "client/client_info.h"
+#include "launch/program_start.h"
+#include "launch/virtual_store.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,7 @@ enum class PlayResult {
     RealmlistNotWritable,  // a file the game reads its server from could not be written
     ClientRunning,         // the game executable is running already; nothing was written
     StartFailed,           // the program did not start
+    EndedAtOnce,           // the program started, then ended at once with a failure status
     Started,
     Written,  // writeServerFiles: every file names the server; nothing was started
 };
@@ -27,6 +32,10 @@ struct PlayOutcome {
     std::string gameExecutable;  // the executable in use, as the settings hold it
     std::string reason;          // RealmlistNotWritable: the file and the system's reason;
                                  // StartFailed: why the program did not start
+    std::string program;         // Started, EndedAtOnce: the program started (preloader or game)
+    std::shared_ptr<launch::StartWatch> watch;  // Started: the program, for confirmStart
+    StartReport ended;                          // EndedAtOnce: how it ended and what it wrote last
+    std::filesystem::path startLog;             // where what it wrote is kept; empty when nowhere
 };
 
 // The executable whose folder is the game folder: the server's alternative
@@ -41,6 +50,15 @@ std::string GameExecutableInUse(const settings::IniFile& store, const settings::
 PlayOutcome playServer(const settings::IniFile& store, const settings::TWoWServer& server,
                        bool allowRunningClient = false);
 
+// Watches a Started program for its first moments (at most the time given,
+// kStartConfirmation unless a test passes another): EndedAtOnce when it ended
+// with a failure status meanwhile, else the outcome as it was. Blocks: the
+// window calls it off its own thread.
+PlayOutcome confirmStart(PlayOutcome started, std::chrono::milliseconds time = kStartConfirmation);
+
+// Where the programs Play starts write their output: "start.log" in Kovrel's data folder.
+std::filesystem::path startLogFor(const settings::IniFile& store);
+
 // The same checks and writes as playServer (no check of what would start),
 // without starting anything: Written, or why not.
 PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWoWServer& server,
@@ -48,10 +66,13 @@ PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWo
 
 // Writes every file the client of the targets reads its server from, each
 // checked before the first is written: the realmlists of realmlistTargets,
-// then Config.wtf as configUpdateFor has it. Empty when done, else the file and
-// the system's reason, and nothing written.
+// then Config.wtf as configUpdateFor has it, and for a client the system
+// virtualises their VirtualStore copies as realmlistWrites and configWrites
+// have them. Empty when done, else the file and the system's reason (for a
+// protected folder, what the player can do), and nothing written.
 std::string writeClientFiles(const std::string& gameExecutable, std::string_view address,
-                             const client::ClientTargets& targets);
+                             const client::ClientTargets& targets,
+                             const VirtualStorePlaces& places = systemVirtualStorePlaces());
 
 // The client the executable is, for the player: "World of Warcraft
 // 3.3.5.12340, 32-bit" (the bitness left out when unknown); empty when its

@@ -1,10 +1,13 @@
 // Starting the game or a preloader as a program of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovrel::launch {
@@ -63,13 +66,50 @@ WineInUse wineInUse(const std::filesystem::path& file, const StartOptions& optio
 // rule every Wine started passes); empty when it may.
 std::string wineRefusal(const std::filesystem::path& program);
 
-// Starts a plan without a refusal, detached, in its working folder, with this
-// process's environment plus the plan's entries and no arguments. Empty when
-// the program is running; otherwise the system's reason.
-std::string startPlanned(const StartPlan& plan);
+// How long a started program is watched before it counts as on its way: a
+// Wine that cannot run the game ends within a second, a game that runs is
+// still there, a preloader that hands over to the game ends with status 0.
+inline constexpr std::chrono::milliseconds kStartConfirmation{3000};
 
-// planStart, then startPlanned: empty when the program is running, otherwise
-// the reason it is not.
+// What a started program did while it was watched.
+struct StartReport {
+    bool endedAtOnce = false;  // it ended with a status other than 0 within the time
+    int status = 0;            // its exit status, or the signal that ended it
+    bool signalled = false;    // status is a signal number
+    std::string lastLines;     // the last lines it wrote (up to five), line ends "\n"
+};
+
+// A program just started: its first moments can be watched, off the window's
+// thread. The program outlives the watch; destroying the watch never ends it.
+class StartWatch {
+public:
+    virtual ~StartWatch() = default;
+    // Waits until the program ends or the time has passed, whichever comes
+    // first, or until cancel() is called.
+    virtual StartReport wait(std::chrono::milliseconds time) = 0;
+    // Ends a wait under way (or the next one) at once; callable from any thread.
+    virtual void cancel() = 0;
+};
+
+struct StartedProgram {
+    std::string failure;                // why it did not start; empty when it did
+    std::shared_ptr<StartWatch> watch;  // set when it started
+};
+
+// Starts a plan without a refusal, detached, in its working folder, with this
+// process's environment plus the plan's entries and no arguments. What the
+// program writes to its standard output and error goes to the start log (a
+// new file at that path, replacing what an earlier start left; none when the
+// path is empty), kept small.
+StartedProgram startWatched(const StartPlan& plan, const std::filesystem::path& startLog);
+
+// The last five lines of the end of a program's output (blank lines left
+// out, each ending in "\n"); cutAtStart: the text begins inside a line,
+// which is left out.
+std::string lastLines(std::string_view tail, bool cutAtStart);
+
+// planStart, then startWatched without a log: empty when the program is
+// running, otherwise the reason it is not.
 std::string startProgram(const std::filesystem::path& file);
 
 // The Wine prefix a Windows program is installed in: the nearest folder above

@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -177,6 +184,49 @@ bool is32BitWindowsProgram(const fs::path& file)
     return bytes && client::bitnessOf(client::readExecutable(*bytes).machine) == client::Bitness::bits32;
 }
 
+// A 64-bit prefix made while Wine had no 32-bit part: its syswow64 folder,
+// where the 32-bit system libraries go, holds none. Wine then ends at once
+// ("could not load kernel32.dll") for every 32-bit program, and installing
+// the 32-bit part later does not mend the prefix. A prefix not made yet is
+// made by Wine with what it has; a 32-bit prefix has no syswow64.
+bool lacks32BitSide(const fs::path& prefix)
+{
+    std::error_code ec;
+    const fs::path syswow64 = prefix / "drive_c" / "windows" / "syswow64";
+    return fs::is_directory(syswow64, ec) && !fs::exists(syswow64 / "kernel32.dll", ec);
+}
+
+// A path as the shell takes it, whatever it holds.
+std::string shellQuoted(const fs::path& path)
+{
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What the player does about a prefix without its 32-bit part, as commands
+// to type: the old prefix is moved aside, never deleted.
+std::string no32BitSideRefusal(const fs::path& prefix, const fs::path& program, bool programInside)
+{
+    std::string text = "This 32-bit game cannot run in the Wine prefix " + prefix.string() +
+                       ": it was made without Wine's 32-bit part (its drive_c/windows/syswow64 holds no "
+                       "kernel32.dll), and installing that part later does not add it. ";
+    if (programInside) {
+        // The game is inside the prefix: a new prefix beside it, and the game moved into it.
+        const fs::path fresh = prefix.string() + "-32bit";
+        const fs::path gameFolder = program.parent_path();
+        const fs::path moved = fresh / gameFolder.lexically_relative(prefix);
+        return text + "Make a new prefix and move the game into it:\nWINEPREFIX=" + shellQuoted(fresh) +
+               " wineboot --init && mkdir -p " + shellQuoted(moved.parent_path()) + " && mv " +
+               shellQuoted(gameFolder) + " " + shellQuoted(moved) + "\nthen choose " +
+               (moved / program.filename()).string() + " under Path to WoW.";
+    }
+    return text + "Move it aside and let Wine make it anew:\nmv " + shellQuoted(prefix) + " " +
+           shellQuoted(prefix.string() + "-64bit-only") + " && WINEPREFIX=" + shellQuoted(prefix) +
+           " wineboot --init";
+}
+
 }  // namespace
 
 std::optional<fs::path> winePrefixFor(const fs::path& file)
@@ -303,6 +353,20 @@ StartPlan planStart(const fs::path& file, const StartOptions& options)
                                  " lacks: set Wine= in kovrel.ini to a Wine that runs 32-bit programs";
         return plan;
     }
+    if (options.needs32Bit || is32BitWindowsProgram(plan.file)) {
+        // The prefix Wine runs it in: the player's, the one it is installed in, else Wine's own.
+        const fs::path home = homeFolder();
+        const std::optional<fs::path> used = presetPrefix   ? std::optional<fs::path>(fs::path(presetPrefix))
+                                             : prefix       ? prefix
+                                             : home.empty() ? std::nullopt
+                                                            : std::optional<fs::path>(home / ".wine");
+        if (used && lacks32BitSide(*used)) {
+            plan.environment.clear();
+            plan.refusal =
+                no32BitSideRefusal(*used, plan.file, presetPrefix == nullptr && prefix.has_value());
+            return plan;
+        }
+    }
     plan.command = {wine.program.string()};
     plan.command.insert(plan.command.end(), arguments.begin(), arguments.end());
     return plan;
@@ -313,10 +377,293 @@ StartPlan planStart(const fs::path& file)
     return planStart(file, StartOptions{});
 }
 
-std::string startPlanned(const StartPlan& plan)
+namespace {
+
+// What the watching process reports of the program: one message, written
+// whole (a pipe takes up to PIPE_BUF bytes in one piece).
+struct WatchMessage {
+    std::int32_t status = 0;  // the program's wait status
+};
+
+// The start log is kept to this size: past it, the log starts again, so that
+// what the program wrote last is always there.
+constexpr off_t kStartLogBound = 256 * 1024;
+constexpr char kLinesLeftOut[] = "(earlier lines left out)\n";
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Writes the whole buffer; async-signal-safe.
+void writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+}
+
+void reportErrno(int fd)
+{
+    const int error = errno;
+    writeAll(fd, reinterpret_cast<const char*>(&error), sizeof error);
+}
+
+// Closes every descriptor from `first` on; async-signal-safe.
+void closeFrom(int first)
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0) == 0)
+        return;
+#endif
+    for (int fd = first; fd < 4096; ++fd)
+        ::close(fd);
+}
+
+// The descriptors the watching process keeps, at fixed numbers from 3 on.
+enum Kept : int { kReport = 3, kOutputRead, kOutputWrite, kLog, kExecReport, kNothing, kFirstNotKept };
+
+// Moves the descriptors to their fixed numbers and closes every other one, so
+// that the watcher, which lives as long as the game, holds none of this
+// process's files, locks, sockets or display connection. Async-signal-safe.
+void keepOnly(const int (&fds)[kFirstNotKept - kReport])
+{
+    int moved[kFirstNotKept - kReport];
+    for (int at = 0; at < kFirstNotKept - kReport; ++at)
+        moved[at] = fds[at] < 0 ? -1 : ::fcntl(fds[at], F_DUPFD, 64);
+    for (int at = 0; at < kFirstNotKept - kReport; ++at) {
+        if (moved[at] >= 0)
+            ::dup2(moved[at], kReport + at);
+        else
+            ::close(kReport + at);
+    }
+    closeFrom(kFirstNotKept);
+}
+
+// Copies what the program wrote into the log, starting the log again at its
+// bound; async-signal-safe.
+void copyToLog(const char* data, size_t size, off_t& logged)
+{
+    if (logged + static_cast<off_t>(size) > kStartLogBound) {
+        if (::ftruncate(kLog, 0) == 0 && ::lseek(kLog, 0, SEEK_SET) == 0) {
+            writeAll(kLog, kLinesLeftOut, sizeof kLinesLeftOut - 1);
+            logged = sizeof kLinesLeftOut - 1;
+        }
+    }
+    if (size > static_cast<size_t>(kStartLogBound))
+        return;
+    writeAll(kLog, data, size);
+    logged += static_cast<off_t>(size);
+}
+
+// Reads what the program wrote that is there now (everything, once it has
+// ended); false at the end of its output.
+bool drainOutput(bool hasOutput, off_t& logged)
+{
+    if (!hasOutput)
+        return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(kOutputRead, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (got <= 0)
+            return false;
+        copyToLog(buffer, static_cast<size_t>(got), logged);
+    }
+}
+
+// The watching process: starts the program, tells the starter how it ended
+// (when the starter still listens), and copies its output into the log until
+// it and whatever it started have closed it. Only async-signal-safe calls.
+[[noreturn]] void watchProgram(char* const argv[], char* const envp[], const char* folder, bool hasOutput)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    const pid_t program = ::fork();
+    if (program < 0) {
+        reportErrno(kExecReport);
+        ::_exit(127);
+    }
+    if (program == 0) {
+        ::dup2(kNothing, STDIN_FILENO);
+        ::dup2(hasOutput ? kOutputWrite : kNothing, STDOUT_FILENO);
+        ::dup2(hasOutput ? kOutputWrite : kNothing, STDERR_FILENO);
+        ::fcntl(kExecReport, F_SETFD, FD_CLOEXEC);
+        for (int fd : {int(kReport), int(kOutputRead), int(kOutputWrite), int(kLog), int(kNothing)})
+            ::close(fd);
+        if (folder[0] != '\0' && ::chdir(folder) != 0) {
+            reportErrno(kExecReport);
+            ::_exit(127);
+        }
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &standard, nullptr);
+        ::execve(argv[0], argv, envp);
+        reportErrno(kExecReport);
+        ::_exit(127);
+    }
+    for (int fd : {int(kExecReport), int(kOutputWrite), int(kNothing)})
+        ::close(fd);
+    int programEnded = -1;
+#ifdef SYS_pidfd_open
+    programEnded = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
+#endif
+    if (hasOutput)
+        ::fcntl(kOutputRead, F_SETFL, O_NONBLOCK);
+    off_t logged = 0;
+    bool reading = hasOutput;
+    bool running = true;
+    while (reading || running) {
+        struct pollfd fds[2] = {{reading ? int(kOutputRead) : -1, POLLIN, 0}, {programEnded, POLLIN, 0}};
+        // Without a process descriptor (kernels before 5.3), the end is looked for every tenth of a second.
+        const int timeout = running && programEnded < 0 ? 100 : -1;
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (reading && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            reading = drainOutput(true, logged);
+        int status = 0;
+        if (running && ::waitpid(program, &status, WNOHANG) == program) {
+            running = false;
+            closeQuietly(programEnded);
+            programEnded = -1;
+            // What it wrote before it ended is in the log before the end is told.
+            reading = drainOutput(reading, logged);
+            const WatchMessage message{status};
+            writeAll(kReport, reinterpret_cast<const char*>(&message), sizeof message);
+            ::close(kReport);
+        }
+    }
+    ::_exit(0);
+}
+
+// The last lines of what the log holds: up to five, from its last 4 KiB.
+std::string lastLinesOf(int log)
+{
+    struct stat st {};
+    if (log < 0 || ::fstat(log, &st) != 0 || st.st_size <= 0)
+        return {};
+    constexpr off_t kTail = 4096;
+    const off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+    std::string tail(static_cast<size_t>(st.st_size - from), '\0');
+    const ssize_t got = ::pread(log, tail.data(), tail.size(), from);
+    if (got <= 0)
+        return {};
+    tail.resize(static_cast<size_t>(got));
+    return lastLines(tail, from > 0);
+}
+
+class WatchedProgram final : public StartWatch {
+public:
+    WatchedProgram(int report, int log) : report_(report), log_(log)
+    {
+        if (::pipe2(cancel_, O_CLOEXEC | O_NONBLOCK) != 0)
+            cancel_[0] = cancel_[1] = -1;
+    }
+    ~WatchedProgram() override
+    {
+        for (int fd : {report_, log_, cancel_[0], cancel_[1]})
+            closeQuietly(fd);
+    }
+    WatchedProgram(const WatchedProgram&) = delete;
+    WatchedProgram& operator=(const WatchedProgram&) = delete;
+
+    StartReport wait(std::chrono::milliseconds time) override
+    {
+        const std::lock_guard lock(waiting_);
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (report_ >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            struct pollfd fds[2] = {{report_, POLLIN, 0}, {cancel_[0], POLLIN, 0}};
+            const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || (fds[1].revents & POLLIN))
+                break;
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                readReport();
+                break;
+            }
+        }
+        return ended_;
+    }
+
+    void cancel() override
+    {
+        if (cancel_[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write(cancel_[1], &byte, 1);
+        }
+    }
+
+private:
+    void readReport()
+    {
+        WatchMessage message;
+        ssize_t got;
+        while ((got = ::read(report_, &message, sizeof message)) < 0 && errno == EINTR) {
+        }
+        closeQuietly(report_);
+        report_ = -1;
+        // No message: the watcher itself was ended; the program is not known to have.
+        if (got != static_cast<ssize_t>(sizeof message))
+            return;
+        const int status = message.status;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return;
+        ended_.endedAtOnce = true;
+        ended_.signalled = WIFSIGNALED(status);
+        ended_.status = ended_.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+        ended_.lastLines = lastLinesOf(log_);
+    }
+
+    std::mutex waiting_;
+    int report_;
+    int log_;
+    int cancel_[2] = {-1, -1};
+    StartReport ended_;
+};
+
+// A new, empty log in place of the old one: a program of an earlier start may
+// still be writing to that one. -1 when none can be made.
+int newStartLog(const fs::path& startLog)
+{
+    if (startLog.empty())
+        return -1;
+    std::error_code ec;
+    fs::create_directories(startLog.parent_path(), ec);
+    std::string pattern = startLog.string() + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::rename(pattern.c_str(), startLog.c_str()) != 0) {
+        ::unlink(pattern.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+StartedProgram startWatched(const StartPlan& plan, const fs::path& startLog)
 {
     if (plan.command.empty())
-        return plan.refusal.empty() ? "nothing to start" : plan.refusal;
+        return {plan.refusal.empty() ? "nothing to start" : plan.refusal, nullptr};
     std::vector<char*> argv;
     for (const auto& argument : plan.command)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -328,69 +675,66 @@ std::string startPlanned(const StartPlan& plan)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
     const std::string folder = plan.workingFolder.string();
-    // The program's standard streams: never Kovrel's own, which may be a pipe
-    // that a caller reads to its end (out=$(kovrel --play X)), and would then
-    // wait for the game to exit.
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
-    // The error of chdir or exec, if any, comes back through a pipe that a
-    // successful exec closes.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    // The program's standard streams are never Kovrel's own, which may be a
+    // pipe that a caller reads to its end (out=$(kovrel --play X)), and would
+    // then wait for the game to exit: its input is /dev/null, its output the log.
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int log = newStartLog(startLog);
+    int output[2] = {-1, -1};
+    if (log >= 0 && ::pipe2(output, O_CLOEXEC) != 0)
+        output[0] = output[1] = -1;
+    const bool hasOutput = output[0] >= 0;
+    // The error of chdir or exec, if any, comes through this pipe, which a
+    // successful exec closes; the program's end through the other.
+    int execReport[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int fd : {nothing, output[0], output[1], execReport[0], execReport[1], report[0], report[1]})
+            closeQuietly(fd);
+    };
+    if (::pipe2(execReport, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
-        if (nothing >= 0)
-            ::close(nothing);
-        return std::strerror(error);
+        closeAll();
+        closeQuietly(log);
+        return {std::strerror(error), nullptr};
     }
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        if (nothing >= 0)
-            ::close(nothing);
-        return std::strerror(error);
+        closeAll();
+        closeQuietly(log);
+        return {std::strerror(error), nullptr};
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on. A second fork detaches the
-        // program: it is adopted by init and outlives this one.
-        ::close(report[0]);
+        // watcher, and with it the program: adopted by init, they outlive this one.
         ::setsid();
-        const pid_t program = ::fork();
-        if (program != 0) {
-            if (program < 0) {
-                const int error = errno;
-                [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
-            }
+        const pid_t watcher = ::fork();
+        if (watcher != 0) {
+            if (watcher < 0)
+                reportErrno(execReport[1]);
             ::_exit(0);
         }
-        if (nothing >= 0) {
-            ::dup2(nothing, STDIN_FILENO);
-            ::dup2(nothing, STDOUT_FILENO);
-            ::dup2(nothing, STDERR_FILENO);
-        }
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            const int error = errno;
-            [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        [[maybe_unused]] auto n = ::write(report[1], &error, sizeof error);
-        ::_exit(127);
+        keepOnly({report[1], output[0], output[1], log, execReport[1], nothing});
+        watchProgram(argv.data(), envp.data(), folder.c_str(), hasOutput);
     }
-    ::close(report[1]);
-    if (nothing >= 0)
-        ::close(nothing);
+    for (int fd : {nothing, output[0], output[1], execReport[1], report[1]})
+        closeQuietly(fd);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t got;
-    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    while ((got = ::read(execReport[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    ::close(report[0]);
-    return got == 0 ? std::string() : std::string(std::strerror(error));
+    ::close(execReport[0]);
+    if (got != 0) {
+        ::close(report[0]);
+        closeQuietly(log);
+        return {std::strerror(error), nullptr};
+    }
+    return {{}, std::make_shared<WatchedProgram>(report[0], log)};
 }
 
 }  // namespace kovrel::launch

@@ -3,7 +3,9 @@
 #include "text/path_text.h"
 #include "text/system_message.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include <windows.h>
 
@@ -188,23 +190,182 @@ StartPlan planStart(const fs::path& file)
     return plan;
 }
 
-std::string startPlanned(const StartPlan& plan)
+namespace {
+
+// Closes a handle when it goes.
+struct Handle {
+    HANDLE value = nullptr;
+    explicit Handle(HANDLE handle = nullptr) : value(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~Handle()
+    {
+        if (value)
+            CloseHandle(value);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE release()
+    {
+        HANDLE handle = value;
+        value = nullptr;
+        return handle;
+    }
+};
+
+// The last lines of what the log holds: up to five, from its last 4 KiB.
+std::string lastLinesOf(HANDLE log)
 {
+    LARGE_INTEGER size{};
+    if (!log || !GetFileSizeEx(log, &size) || size.QuadPart <= 0)
+        return {};
+    constexpr LONGLONG kTail = 4096;
+    const LONGLONG from = size.QuadPart > kTail ? size.QuadPart - kTail : 0;
+    std::string tail(static_cast<size_t>(size.QuadPart - from), '\0');
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(from & 0xffffffff);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    if (!ReadFile(log, tail.data(), static_cast<DWORD>(tail.size()), &got, &at))
+        return {};
+    tail.resize(got);
+    return lastLines(tail, from > 0);
+}
+
+class WatchedProgram final : public StartWatch {
+public:
+    WatchedProgram(HANDLE process, HANDLE log)
+        : process_(process), log_(log), cancelled_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+
+    StartReport wait(std::chrono::milliseconds time) override
+    {
+        if (!process_.value)
+            return ended_;
+        const HANDLE waitedFor[2] = {process_.value, cancelled_.value};
+        const DWORD count = cancelled_.value ? 2 : 1;
+        const auto milliseconds = static_cast<DWORD>(std::min<long long>(time.count(), INFINITE - 1));
+        if (WaitForMultipleObjects(count, waitedFor, FALSE, milliseconds) != WAIT_OBJECT_0)
+            return ended_;
+        DWORD status = 0;
+        if (GetExitCodeProcess(process_.value, &status) && status != 0) {
+            ended_.endedAtOnce = true;
+            ended_.status = static_cast<int>(status);
+            ended_.lastLines = lastLinesOf(log_.value);
+        }
+        CloseHandle(process_.release());
+        return ended_;
+    }
+
+    void cancel() override
+    {
+        if (cancelled_.value)
+            SetEvent(cancelled_.value);
+    }
+
+private:
+    Handle process_;
+    Handle log_;
+    Handle cancelled_;
+    StartReport ended_;
+};
+
+// The log the program writes its standard output and error to: a new file
+// (what an earlier start left is replaced; a game of that start may still
+// hold it, and then its log is not replaced but none is kept), and a handle
+// of Kovrel's own to read it. Appending, the program's writes never land
+// where Kovrel reads.
+struct StartLog {
+    Handle forProgram;
+    Handle forReading;
+};
+
+void openStartLog(const fs::path& startLog, StartLog& log)
+{
+    if (startLog.empty())
+        return;
+    std::error_code ec;
+    fs::create_directories(startLog.parent_path(), ec);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    log.forProgram.value = CreateFileW(startLog.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log.forProgram.value == INVALID_HANDLE_VALUE) {
+        log.forProgram.value = nullptr;
+        return;
+    }
+    log.forReading.value =
+        CreateFileW(startLog.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log.forReading.value == INVALID_HANDLE_VALUE)
+        log.forReading.value = nullptr;
+}
+
+// The start information that hands the program the log, and no other handle
+// of Kovrel's, as its standard output and error.
+class LogHandedOver {
+public:
+    explicit LogHandedOver(HANDLE log) : log_(log)
+    {
+        startup_.StartupInfo.cb = sizeof startup_;
+        startup_.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+        startup_.StartupInfo.wShowWindow = SW_SHOWNORMAL;
+        if (!log_)
+            return;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size))
+            return;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &log_, sizeof log_,
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            return;
+        }
+        startup_.lpAttributeList = list;
+        startup_.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup_.StartupInfo.hStdInput = nullptr;
+        startup_.StartupInfo.hStdOutput = log_;
+        startup_.StartupInfo.hStdError = log_;
+    }
+    ~LogHandedOver()
+    {
+        if (startup_.lpAttributeList)
+            DeleteProcThreadAttributeList(startup_.lpAttributeList);
+    }
+    LogHandedOver(const LogHandedOver&) = delete;
+    LogHandedOver& operator=(const LogHandedOver&) = delete;
+
+    bool handsOver() const { return startup_.lpAttributeList != nullptr; }
+    STARTUPINFOW* startup() { return &startup_.StartupInfo; }
+
+private:
+    HANDLE log_;
+    std::vector<char> attributes_;
+    STARTUPINFOEXW startup_{};
+};
+
+}  // namespace
+
+StartedProgram startWatched(const StartPlan& plan, const fs::path& startLog)
+{
+    if (!plan.refusal.empty())
+        return {plan.refusal, nullptr};
     // Worked out again: the file may have changed since the plan was made.
     Start start = startFor(plan.file);
     if (!start.refusal.empty())
-        return start.refusal;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
+        return {start.refusal, nullptr};
+    StartLog log;
+    openStartLog(startLog, log);
+    LogHandedOver handOver(log.forProgram.value);
+    const DWORD flags = CREATE_NEW_PROCESS_GROUP | (handOver.handsOver() ? EXTENDED_STARTUPINFO_PRESENT : 0);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(start.application.c_str(), start.commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_PROCESS_GROUP, nullptr, start.folder.c_str(), &startup, &process))
-        return systemMessage(GetLastError(), start.full);
+    if (!CreateProcessW(start.application.c_str(), start.commandLine.data(), nullptr, nullptr,
+                        handOver.handsOver() ? TRUE : FALSE, flags, nullptr, start.folder.c_str(),
+                        handOver.startup(), &process))
+        return {systemMessage(GetLastError(), start.full), nullptr};
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {};
+    return {{}, std::make_shared<WatchedProgram>(process.hProcess, log.forReading.release())};
 }
 
 }  // namespace kovrel::launch

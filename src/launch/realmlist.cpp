@@ -2,6 +2,7 @@
 
 #include "files/file_replace.h"
 #include "text/path_text.h"
+#include "write_access.h"
 
 #include <stdexcept>
 #include <system_error>
@@ -30,11 +31,64 @@ std::filesystem::path realmlistPath(const std::string& gameExecutable)
 
 void checkRealmlistWritable(const std::filesystem::path& file)
 {
+    if (const auto reason = writeRefusal(file))
+        failWriting(file, *reason);
+}
+
+std::optional<std::string> writeRefusal(const std::filesystem::path& file, bool makeFolders)
+{
+    std::filesystem::path asked = file;
+    std::error_code ec;
+    // The first missing folder stands for those below it: its parent must let it be made.
+    while (makeFolders && asked.has_relative_path() &&
+           !std::filesystem::exists(std::filesystem::symlink_status(asked.parent_path(), ec)))
+        asked = asked.parent_path();
     try {
-        files::checkWritable(file);
+        checkWriteAccess(asked);
     } catch (const std::system_error& error) {
-        failWriting(file, error.code().message());
+        return error.code().message();
     }
+    return std::nullopt;
+}
+
+void refuseWriting(const std::filesystem::path& file, const std::string& reason,
+                   const ClientVirtualisation& virtualStore)
+{
+    if (!virtualStore.virtualised && !virtualStore.protectedFolder.empty())
+        throw std::runtime_error(text::textFromPath(file) + " cannot be written (" + reason +
+                                 "): start Kovrel as administrator, or move the game out of " +
+                                 text::textFromPath(virtualStore.protectedFolder) + ".");
+    failWriting(file, reason);
+}
+
+std::vector<std::filesystem::path> realmlistWrites(const std::filesystem::path& file,
+                                                   const ClientVirtualisation& virtualStore)
+{
+    const std::optional<std::string> refusal = writeRefusal(file);
+    if (!virtualStore.virtualised) {
+        if (refusal)
+            refuseWriting(file, *refusal, virtualStore);
+        return {file};
+    }
+    std::vector<std::filesystem::path> files;
+    if (!refusal)
+        files.push_back(file);
+    const std::filesystem::path copy = virtualStore.copyOf(file);
+    std::error_code ec;
+    if (refusal || std::filesystem::exists(std::filesystem::symlink_status(copy, ec))) {
+        if (const auto copyRefusal = writeRefusal(copy, true))
+            failWriting(copy, *copyRefusal);
+        files.push_back(copy);
+    }
+    return files;
+}
+
+void makeFoldersFor(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec)
+        failWriting(file, ec.message());
 }
 
 void writeRealmlist(const std::filesystem::path& file, std::string_view address)

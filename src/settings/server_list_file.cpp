@@ -140,7 +140,9 @@ ImportResult importServerList(IniFile& store, const std::filesystem::path& file)
 {
     std::optional<std::string> bytes;
     try {
-        bytes = files::readRegularFile(file);
+        bytes = files::readRegularFile(file, files::kMaxServerListSize);
+    } catch (const files::FileTooLarge& error) {
+        throw std::runtime_error(error.what());
     } catch (const std::system_error& error) {
         throw std::runtime_error("Unable to read " + text::textFromPath(file) + ": " +
                                  error.code().message());

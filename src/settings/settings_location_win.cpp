@@ -1,5 +1,7 @@
 #include "settings_location_internal.h"
 
+#include "known_folder_win.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -45,10 +47,6 @@ fs::path userSettingsFile(const SettingsPlaces& places)
     return places.home / "Kovrel" / "kovrel.ini";
 }
 
-namespace {
-
-// The known folder as the system names it, wide: no environment variable,
-// no code page in between; empty when the system does not say.
 // The shell's and COM's libraries are loaded here, when the settings are not
 // beside the program or a snapshot is kept, not at every start.
 fs::path knownFolder(REFKNOWNFOLDERID which)
@@ -66,8 +64,6 @@ fs::path knownFolder(REFKNOWNFOLDERID which)
     freeMemory(folder);
     return found;
 }
-
-}  // namespace
 
 SettingsPlaces userPlaces()
 {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -21,7 +22,16 @@ public:
         box.setWindowTitle(message.caption);
         box.setText(displayText(message.text));
         box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message.details.toHtmlEscaped());
+        box.setInformativeText(message.details);
+        // Shown as it stands, never as markup: a command such as "a && b" or a
+        // path holding "&" or "<" is typed or pasted exactly as shown, and
+        // both texts can be selected and copied.
+        const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        box.setTextInteractionFlags(selectable);
+        if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            informative->setTextFormat(Qt::PlainText);
+            informative->setTextInteractionFlags(selectable);
+        }
         switch (message.icon) {
         case MessageIcon::None:
             box.setIcon(QMessageBox::NoIcon);

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QThread>
 
+#include <new>
+
 namespace kovrel::ui {
 
 KovrelApplication::KovrelApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -49,6 +51,9 @@ void reportException(std::exception_ptr error)
     } catch (const settings::WriteError& e) {
         text = QString::fromLocal8Bit(e.what());
         details = QString::fromLocal8Bit(e.reason());
+    } catch (const std::bad_alloc&) {
+        // The library's own word for it ("std::bad_alloc") tells a player nothing.
+        text = QStringLiteral("There is not enough memory for this.");
     } catch (const std::exception& e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -314,6 +314,11 @@ void TMainForm::enable(window::Control control, bool enabled)
     button->setEnabled(enabled);
 }
 
+void TMainForm::showPlayToolTip(const std::string& text)
+{
+    ui->playbtn->setToolTip(textOf(text));
+}
+
 void TMainForm::showDetailPanel(bool expanded)
 {
     {

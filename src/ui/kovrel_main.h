@@ -80,6 +80,7 @@ private:
     void showStatus(const std::string& caption, window::Rgb colour) override;
     void showStatusDetails(const std::string& latency, const std::string& reason) override;
     void enable(window::Control control, bool enabled) override;
+    void showPlayToolTip(const std::string& text) override;
     void schedule(window::Timer timer, std::chrono::milliseconds after) override;
     void showDetailPanel(bool expanded) override;
     void showServerMark(int row, const window::ServerMark& mark) override;

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <new>
 #include <vector>
 
 namespace kovrel::win32 {
@@ -179,6 +180,9 @@ void reportException(HWND owner, std::exception_ptr error)
     } catch (const settings::WriteError& e) {
         text = e.what();
         details = e.reason();
+    } catch (const std::bad_alloc&) {
+        // The library's own word for it ("std::bad_alloc") tells a player nothing.
+        text = "There is not enough memory for this.";
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {

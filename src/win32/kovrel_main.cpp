@@ -526,6 +526,11 @@ void TMainForm::schedule(window::Timer timer, std::chrono::milliseconds after)
         SetTimer(window_, timerId(timer), static_cast<UINT>(after.count()), nullptr);
 }
 
+void TMainForm::showPlayToolTip(const std::string& text)
+{
+    tooltips_->set(control(playbtn), wideOf(text));
+}
+
 void TMainForm::showDetailPanel(bool expanded)
 {
     HWND toggle = control(downbtn);

@@ -25,6 +25,11 @@ namespace {
 // What the player is told when the settings file has no "main" section.
 constexpr char kNoMainSection[] = "List index out of bounds (-1)";
 
+// Play's tooltip while it is off for want of a game path.
+constexpr char kPlayNeedsGamePath[] =
+    "Choose the game under Path to WoW first: Play stays off until it is set, even for a server "
+    "with its own executable.";
+
 }  // namespace
 
 namespace {
@@ -48,9 +53,10 @@ std::string failureDetails(const maintenance::ClearResult& result)
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post,
                                  ClearFunction clear, std::chrono::milliseconds repeatInterval,
-                                 CheckTiming checkTiming, GameSearch gameSearch)
+                                 CheckTiming checkTiming, GameSearch gameSearch,
+                                 std::chrono::milliseconds startConfirmation)
     : view_(view), probes_(probes), post_(std::move(post)), clear_(std::move(clear)),
-      repeatInterval_(repeatInterval),
+      repeatInterval_(repeatInterval), startConfirmation_(startConfirmation),
       checks_(
           view, probes, names_,
           [this](const std::string& name) { return store_->ReadString(name, "Address"); },
@@ -110,6 +116,11 @@ void MainWindowLogic::FormClose()
         *clearCancelled_ = true;
     if (clearWorker_.joinable())
         clearWorker_.join();
+    // The game goes on; only the watch of its first moments ends.
+    if (startWatch_)
+        startWatch_->cancel();
+    if (startWorker_.joinable())
+        startWorker_.join();
     *searchCancelled_ = true;
     if (searchWorker_.joinable())
         searchWorker_.join();
@@ -219,8 +230,10 @@ void MainWindowLogic::UpdateButtons()
     view_.enable(Control::addbtn, true);
     view_.enable(Control::rembtn, selected && !busy);
     view_.enable(Control::editbtn, selected && !busy);
-    playEnabled_ = selected && !busy && !server_.address.empty() && !settings::GamePath(*store_).empty();
+    const bool gamePathSet = !settings::GamePath(*store_).empty();
+    playEnabled_ = selected && !busy && !starting() && !server_.address.empty() && gamePathSet;
     view_.enable(Control::playbtn, playEnabled_);
+    view_.showPlayToolTip(playEnabled_ || gamePathSet ? std::string() : kPlayNeedsGamePath);
     view_.enable(Control::pathbtn, true);
 }
 
@@ -457,7 +470,7 @@ void MainWindowLogic::pathbtnClick()
 
 void MainWindowLogic::playbtnClick()
 {
-    if (!playEnabled_ || clearing())
+    if (!playEnabled_ || clearing() || starting())
         return;
     // The server as the file holds it now: another program may have changed
     // it since it was selected, keeping the file's size and times.
@@ -479,11 +492,37 @@ void MainWindowLogic::playbtnClick()
     case launch::PlayResult::ClientRunning:
         return;
     case launch::PlayResult::Started:
-        view_.closeWindow();
+        // The window closes once the program is on its way; Play stays off meanwhile.
+        startWatch_ = outcome.watch;
+        startWorker_ = std::thread([this, outcome, time = startConfirmation_, post = post_] {
+            const launch::PlayOutcome confirmed = launch::confirmStart(outcome, time);
+            post([this, confirmed] { startConfirmed(confirmed); });
+        });
+        UpdateButtons();
         return;
     default:
         break;
     }
+    showPlayOutcome(outcome);
+}
+
+void MainWindowLogic::startConfirmed(const launch::PlayOutcome& outcome)
+{
+    if (startWorker_.joinable())
+        startWorker_.join();
+    startWatch_.reset();
+    if (closed_)
+        return;
+    if (outcome.result == launch::PlayResult::Started) {
+        view_.closeWindow();
+        return;
+    }
+    UpdateButtons();
+    showPlayOutcome(outcome);
+}
+
+void MainWindowLogic::showPlayOutcome(const launch::PlayOutcome& outcome)
+{
     const launch::PlayMessage message = launch::describePlayOutcome(outcome);
     Message shown = simpleMessage(message.text, message.details);
     if (message.error)

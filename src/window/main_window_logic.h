@@ -3,6 +3,7 @@
 // shows. A front end forwards its events here and implements the view.
 #pragma once
 
+#include "launch/program_start.h"
 #include "maintenance/folder_clearing.h"
 #include "maintenance/trash.h"
 #include "maintenance/wtf_snapshots.h"
@@ -21,6 +22,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace kovrel::launch {
+struct PlayOutcome;
+}
 
 namespace kovrel::window {
 
@@ -68,7 +73,8 @@ public:
 
     MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {},
                     std::chrono::milliseconds repeatInterval = kRepeatInterval, CheckTiming checkTiming = {},
-                    GameSearch gameSearch = {});
+                    GameSearch gameSearch = {},
+                    std::chrono::milliseconds startConfirmation = launch::kStartConfirmation);
     ~MainWindowLogic();
     MainWindowLogic(const MainWindowLogic&) = delete;
     MainWindowLogic& operator=(const MainWindowLogic&) = delete;
@@ -78,7 +84,8 @@ public:
     // "main" is there, restores the detail panel and fills the list. Write errors of the start reach the
     // caller after the window is filled (the file may be read-only).
     void FormCreate(const std::filesystem::path& settingsFile);
-    // Stops the probe, any clearing and the search for clients, and waits for them.
+    // Stops the probe, any clearing, the watch of a started game and the
+    // search for clients, and waits for them.
     void FormClose();
     // Saves the detail panel's state.
     void FormDestroy();
@@ -98,8 +105,11 @@ public:
     void editbtnClick();
     void pathbtnClick();
     // Plays only while Play is enabled: Enter or a click that reaches a
-    // disabled button does nothing.
+    // disabled button does nothing. The window closes once the started
+    // program is on its way (watched off the window's thread); one that ends
+    // at once with a failure keeps the window open with its reason.
     void playbtnClick();
+    bool starting() const { return startWorker_.joinable(); }
     // Shows or hides the detail panel; its state is remembered at close.
     void downbtnClick();
     bool detailsExpanded() const { return expanded_; }
@@ -174,6 +184,8 @@ private:
     std::filesystem::path snapshotsFolder(const std::string& gameFolder) const;
     void startWork(std::function<FolderWork(const maintenance::Progress&)> work);
     void clearingEnded(const FolderWork& work);
+    void startConfirmed(const launch::PlayOutcome& outcome);
+    void showPlayOutcome(const launch::PlayOutcome& outcome);
     void trashEnded(const FolderWork& work);
     void runServerChecks();
     void startGameSearch();
@@ -196,6 +208,9 @@ private:
     bool closed_ = false;
     std::string describedPath_;
     std::string clientDescription_;
+    std::chrono::milliseconds startConfirmation_;
+    std::thread startWorker_;
+    std::shared_ptr<launch::StartWatch> startWatch_;
     std::thread clearWorker_;
     std::shared_ptr<std::atomic<bool>> clearCancelled_;
     ServerChecks checks_;

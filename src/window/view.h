@@ -96,6 +96,8 @@ public:
     // The connect's duration ("12 ms") and why a server is offline; empty when there is nothing to say.
     virtual void showStatusDetails(const std::string& latency, const std::string& reason) = 0;
     virtual void enable(Control control, bool enabled) = 0;
+    // Play's tooltip: why it is off, or empty for none.
+    virtual void showPlayToolTip(const std::string& text) = 0;
     // Asks for MainWindowLogic::timerElapsed(timer) once the time has passed,
     // in place of a call asked for before; zero cancels it.
     virtual void schedule(Timer timer, std::chrono::milliseconds after) = 0;

@@ -150,8 +150,60 @@ TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
     EXPECT_EQ(readBytes(install.game.parent_path() / "realmlist.wtf"), "set realmlist 127.0.0.1:3724");
     const std::string recorded = waitForMarker(install.wine.marker());
     EXPECT_NE(recorded.find(install.game.string() + "\n"), std::string::npos) << recorded;
-    // The game's streams are not the pipes this test reads Kovrel's output from.
-    EXPECT_NE(recorded.find("streams=/dev/null /dev/null /dev/null\n"), std::string::npos) << recorded;
+    // The game's streams are not the pipes this test reads Kovrel's output
+    // from: its input is /dev/null, its output and errors go to the start log.
+    const auto streams = recorded.find("streams=/dev/null pipe:[");
+    ASSERT_NE(streams, std::string::npos) << recorded;
+    const auto from = streams + std::string_view("streams=/dev/null ").size();
+    const std::string pipe = recorded.substr(from, recorded.find(' ', from) - from);
+    EXPECT_NE(recorded.find("streams=/dev/null " + pipe + " " + pipe + "\n"), std::string::npos) << recorded;
+    EXPECT_TRUE(fs::exists(install.folder / "start.log"));
+}
+
+// A Config.wtf of a terabyte (sparse: it takes no room) is refused by name,
+// never read into memory: --check and --play exit 1 and nothing is written.
+TEST(CommandLine, AFileTooLargeIsRefusedByName)
+{
+    Installation install;
+    const fs::path config = install.game.parent_path() / "WTF" / "Config.wtf";
+    fs::create_directories(config.parent_path());
+    writeBytes(config, "SET realmList \"old.example.org\"\r\n");
+    fs::resize_file(config, std::uintmax_t{1} << 40);
+    const std::string tooLarge = config.string() + " is too large (1048576 MB)";
+
+    const Result checked = install.kovrel({"--check", "Second realm"});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_NE(checked.out.find(tooLarge), std::string::npos) << checked.out;
+
+    const Result played = install.kovrel({"--play", "Second realm"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.err, "kovrel: " + tooLarge + "\n");
+    EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"));
+    EXPECT_FALSE(fs::exists(install.wine.marker()));
+}
+
+// A Wine that cannot run the game ends at once: --play says so with what it
+// wrote, and exits 1, though the files were written.
+TEST(CommandLine, PlayFailsWhenTheProgramEndsAtOnce)
+{
+    Installation install;
+    writeBytes(install.folder / "bin" / "wine",
+               "#!/bin/sh\necho 'wine: could not load kernel32.dll, status c0000135' >&2\nexit 53\n");
+    const Result played = install.kovrel({"--play", "Second realm"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(readBytes(install.game.parent_path() / "realmlist.wtf"), "set realmlist 127.0.0.1:3724");
+    EXPECT_EQ(
+        played.err,
+        "kovrel: Unable to execute WoW or preloader/C-D.\n"
+        "kovrel: " +
+            install.game.string() +
+            " ended at once with exit status 53.\n"
+            "kovrel: It wrote last:\n"
+            "kovrel: wine: could not load kernel32.dll, status c0000135\n"
+            "kovrel: This Wine prefix was made without Wine's 32-bit part, and installing it later "
+            "does not mend the prefix: make a new prefix for this game (README, \"32-bit Wine on Debian\").\n"
+            "kovrel: All it wrote is kept in " +
+            (install.folder / "start.log").string() + ".\n");
 }
 
 // A 3.3.5 client in two locales, run in deDE, whose deDE realmlist names

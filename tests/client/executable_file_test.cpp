@@ -186,6 +186,61 @@ TEST(ExecutableFile, TruncatedAnywhereGivesWhatWasWhole)
     }
 }
 
+// Windows virtualises the file writes of a 32-bit program whose manifest
+// does not name requestedExecutionLevel; anything unreadable names nothing.
+TEST(ExecutableFile, TellsWhetherTheManifestRequestsAnExecutionLevel)
+{
+    using Resources = PeOptions::Resources;
+    const auto withManifest = [](std::string manifest, PeOptions options = {}) {
+        options.manifest = std::move(manifest);
+        return options;
+    };
+    struct Case {
+        const char* name;
+        PeOptions options;
+        std::function<void(PeImage&)> damage;
+        bool requests;
+    };
+    const auto none = [](PeImage&) {};
+    const std::string with = manifestText(true);
+    const Case cases[] = {
+        {"no manifest", {}, none, false},
+        {"a manifest without the element", withManifest(manifestText(false)), none, false},
+        {"a manifest with it", withManifest(with), none, true},
+        {"a manifest with it, in UTF-16", withManifest(utf16Text(with)), none, true},
+        {"64-bit, a manifest with it", withManifest(with, {0x8664, true, Resources::withVersion}), none,
+         true},
+        {"no version resource, a manifest with it",
+         withManifest(with, {0x14c, false, Resources::withoutVersion}), none, true},
+        {"the element's name cut short", withManifest("<requestedExecutionLeve"), none, false},
+        {"data outside every section", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestDataEntry, 0x9000); }, false},
+        {"data RVA near 2^32", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestDataEntry, 0xfffffff0); }, false},
+        {"size beyond the section", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestDataEntry + 4, 0x8000); }, false},
+        {"size near 2^32", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestDataEntry + 4, 0xffffffff); }, false},
+        {"size zero", withManifest(with), [](PeImage& pe) { pe.put32(pe.manifestDataEntry + 4, 0); }, false},
+        {"type entry leads to data, not a directory", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestTypeEntry + 4, 0x100); }, false},
+        {"type entry leads back to the root", withManifest(with),
+         [](PeImage& pe) { pe.put32(pe.manifestTypeEntry + 4, 0x80000000u); }, false},
+    };
+    for (const auto& [name, options, damage, requests] : cases) {
+        SCOPED_TRACE(name);
+        PeImage image = buildPe(options);
+        damage(image);
+        const ExecutableFacts facts = readImage(image);
+        EXPECT_EQ(facts.requestsExecutionLevel, requests);
+        // The version resource is read as before, beside the manifest.
+        if (options.resources == Resources::withVersion) {
+            EXPECT_EQ(facts.fileVersion, (ClientVersion{options.fileVersion[0], options.fileVersion[1],
+                                                        options.fileVersion[2], options.fileVersion[3]}));
+        }
+    }
+}
+
 TEST(ExecutableFile, AHugeFileIsReadOnlyWhereItsHeadersPoint)
 {
     struct Case {

@@ -1,6 +1,6 @@
 // Small Windows executables (PE files) made from the format's published
-// layout: headers, a code section and a resource section holding one version
-// resource. The offsets of every part are kept so tests can damage them.
+// layout: headers, a code section and a resource section holding a version
+// resource and, when asked, a manifest. The offsets of every part are kept so tests can damage them.
 #pragma once
 
 #include <array>
@@ -18,7 +18,33 @@ struct PeOptions {
     std::array<std::uint16_t, 4> fileVersion{3, 3, 5, 12340};
     // Extra bytes between the version key and the fixed info, as some tools write.
     std::size_t paddingBeforeFixedInfo = 0;
+    // The bytes of an RT_MANIFEST resource (type 24); none when empty.
+    std::string manifest{};
 };
+
+// A manifest as linkers write them, with or without requestedExecutionLevel.
+inline std::string manifestText(bool withExecutionLevel)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                       "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+                       "<dependency><dependentAssembly><assemblyIdentity type=\"win32\" "
+                       "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"/>"
+                       "</dependentAssembly></dependency>\r\n";
+    if (withExecutionLevel)
+        text += "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+                "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
+                "</requestedPrivileges></security></trustInfo>\r\n";
+    return text + "</assembly>\r\n";
+}
+
+// The text as UTF-16 (little-endian, after its byte-order mark), as some resource compilers keep it.
+inline std::string utf16Text(const std::string& text)
+{
+    std::string wide("\xff\xfe", 2);
+    for (char c : text)
+        wide.append(1, c).append(1, '\0');
+    return wide;
+}
 
 struct PeImage {
     std::string bytes;
@@ -35,6 +61,9 @@ struct PeImage {
     std::size_t versionBlock = 0;
     std::size_t fixedFileInfo = 0;
     std::size_t versionBlockEnd = 0;
+    std::size_t manifestTypeEntry = 0;  // the root's entry for type 24
+    std::size_t manifestDataEntry = 0;
+    std::size_t manifest = 0;  // its bytes
 
     void put16(std::size_t at, std::uint32_t value)
     {
@@ -57,9 +86,15 @@ inline PeImage buildPe(const PeOptions& options = {})
     constexpr std::size_t textRaw = 0x200;
     constexpr std::size_t resourceRaw = 0x400;
     constexpr std::size_t rawSize = 0x200;
+    // The manifest's directories and data follow the version resource.
+    constexpr std::size_t manifestParts = 0x100;
+    constexpr std::size_t manifestData = 0x140;
+    const bool withManifest = !options.manifest.empty();
+    const std::size_t resourceSize =
+        withManifest ? (manifestData + options.manifest.size() + rawSize - 1) / rawSize * rawSize : rawSize;
 
     PeImage image;
-    image.bytes.assign(resourceRaw + rawSize, '\0');
+    image.bytes.assign(resourceRaw + resourceSize, '\0');
     image.bytes[0] = 'M';
     image.bytes[1] = 'Z';
     image.put32(0x3c, peHeader);
@@ -81,14 +116,14 @@ inline PeImage buildPe(const PeOptions& options = {})
 
     image.sectionTable = optional + optionalSize;
     const auto section = [&](std::size_t at, const char* name, std::uint32_t rva, std::uint32_t used,
-                             std::size_t raw) {
+                             std::size_t raw, std::size_t size) {
         image.bytes.replace(at, 8, std::string(name).append(8 - std::string(name).size(), '\0'));
         image.put32(at + 8, used);
         image.put32(at + 12, rva);
-        image.put32(at + 16, rawSize);
+        image.put32(at + 16, static_cast<std::uint32_t>(size));
         image.put32(at + 20, static_cast<std::uint32_t>(raw));
     };
-    section(image.sectionTable, ".text", textRva, 0x10, textRaw);
+    section(image.sectionTable, ".text", textRva, 0x10, textRaw, rawSize);
     image.bytes[textRaw] = static_cast<char>(0xc3);  // ret
 
     // The resource tree, each part's offset relative to the section's start.
@@ -96,7 +131,7 @@ inline PeImage buildPe(const PeOptions& options = {})
     const auto at = [&](std::size_t offset) { return resourceRaw + offset; };
     const bool withVersion = options.resources == PeOptions::Resources::withVersion;
     image.typeDirectory = at(0);
-    image.put16(image.typeDirectory + 14, withVersion ? 2 : 1);
+    image.put16(image.typeDirectory + 14, 1 + (withVersion ? 1 : 0) + (withManifest ? 1 : 0));
     image.put32(image.typeDirectory + 16, 3);  // icons, an empty directory
     image.put32(image.typeDirectory + 20, 0x80000000u | 0x20);
     image.versionTypeEntry = image.typeDirectory + 24;
@@ -137,8 +172,29 @@ inline PeImage buildPe(const PeOptions& options = {})
     image.put32(image.dataEntry, resourceRva + 0x70);
     image.put32(image.dataEntry + 4, blockSize);
 
-    const auto used = static_cast<std::uint32_t>(image.versionBlockEnd - resourceRaw);
-    section(image.resourceSectionHeader, ".rsrc", resourceRva, used, resourceRaw);
+    std::size_t usedEnd = image.versionBlockEnd;
+    if (withManifest) {
+        // Its entry follows type 16's in the root, as entries go in order of type.
+        image.manifestTypeEntry = image.versionTypeEntry + (withVersion ? 8 : 0);
+        image.put32(image.manifestTypeEntry, 24);
+        image.put32(image.manifestTypeEntry + 4, 0x80000000u | manifestParts);
+        const std::size_t names = at(manifestParts);
+        image.put16(names + 14, 1);
+        image.put32(names + 16, 1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+        image.put32(names + 20, 0x80000000u | (manifestParts + 0x18));
+        const std::size_t languages = at(manifestParts + 0x18);
+        image.put16(languages + 14, 1);
+        image.put32(languages + 16, 0x409);
+        image.put32(languages + 20, static_cast<std::uint32_t>(manifestParts + 0x30));
+        image.manifestDataEntry = at(manifestParts + 0x30);
+        image.manifest = at(manifestData);
+        image.bytes.replace(image.manifest, options.manifest.size(), options.manifest);
+        image.put32(image.manifestDataEntry, static_cast<std::uint32_t>(resourceRva + manifestData));
+        image.put32(image.manifestDataEntry + 4, static_cast<std::uint32_t>(options.manifest.size()));
+        usedEnd = image.manifest + options.manifest.size();
+    }
+    const auto used = static_cast<std::uint32_t>(usedEnd - resourceRaw);
+    section(image.resourceSectionHeader, ".rsrc", resourceRva, used, resourceRaw, resourceSize);
     if (options.resources != PeOptions::Resources::none) {
         image.put32(image.resourceDirectory, resourceRva);
         image.put32(image.resourceDirectory + 4, used);

@@ -269,6 +269,36 @@ std::string systemText(DWORD error, const fs::path& file = {})
     return kovrel::text::textFromPath(text);
 }
 
+// The start is watched: a game that ends with 0 is on its way, one that ends
+// at once with another status is told with what it wrote, kept in the log.
+TEST(ProgramStart, AStartIsWatchedForItsFirstMoments)
+{
+    TempFolder folder;
+    const struct {
+        const char* name;
+        bool endedAtOnce;
+        int status;
+        std::string lastLines;
+    } cases[] = {
+        {"Wow.exe", false, 0, ""},
+        {"Wow fails.exe", true, 53, "could not load kernel32.dll\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path game = folder / c.name / c.name;
+        copyRecordingGame(game);
+        const fs::path log = folder / (std::string(c.name) + ".log");
+        StartedProgram started = startWatched(planStart(game), log);
+        ASSERT_EQ(started.failure, "") << c.name;
+        ASSERT_TRUE(started.watch) << c.name;
+        // Generous for a loaded machine: the wait ends when the program does.
+        const StartReport report = started.watch->wait(std::chrono::seconds(60));
+        EXPECT_EQ(report.endedAtOnce, c.endedAtOnce) << c.name;
+        EXPECT_EQ(report.status, c.status) << c.name;
+        EXPECT_EQ(report.lastLines, c.lastLines) << c.name;
+        EXPECT_EQ(readBytes(log), c.lastLines) << c.name;
+    }
+}
+
 // Why a file does not start, for each kind of file that must not: a document
 // or a folder would open in whatever the system associates with it and count
 // as a started game.

@@ -4,6 +4,7 @@
 #include "launch/client_files.h"
 #include "launch/program_start.h"
 #include "support/process_fixture.h"
+#include "support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,97 @@ TEST(ProgramStart, OnlyThePlayersOwnPrefixIsAdopted)
         writeBytes(game, "MZ");
         c.change(prefix);
         EXPECT_EQ(winePrefixFor(game), c.adopted ? std::optional<fs::path>(prefix) : std::nullopt) << c.name;
+    }
+}
+
+// A 64-bit prefix made while Wine had no 32-bit part cannot run a 32-bit
+// game (Wine ends at once): such a start is refused before anything is
+// written, the prefix named, with the commands that make a new one.
+TEST(ProgramStart, AThirtyTwoBitGameIsRefusedInAPrefixWithoutItsThirtyTwoBitSide)
+{
+    enum class Prefix { Player, Own, Home };
+    const struct {
+        const char* name;
+        Prefix prefix;
+        bool syswow64;
+        bool kernel32;
+        bool refused;
+    } cases[] = {
+        {"WINEPREFIX made with the 32-bit part", Prefix::Player, true, true, false},
+        {"WINEPREFIX made without it", Prefix::Player, true, false, true},
+        {"a 32-bit prefix", Prefix::Player, false, false, false},
+        {"~/.wine made without it", Prefix::Home, true, false, true},
+        {"~/.wine not made yet", Prefix::Home, false, false, false},
+        {"the game's own prefix made without it", Prefix::Own, true, false, true},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        StandInWine wine(folder);
+        ScopedEnvironment environment;
+        const fs::path home = folder / "it's home";
+        const fs::path prefix = c.prefix == Prefix::Home  ? home / ".wine"
+                                : c.prefix == Prefix::Own ? folder / "wow prefix"
+                                                          : folder / "player's prefix";
+        environment.set("HOME", home.c_str());
+        environment.set("WINEPREFIX", c.prefix == Prefix::Player ? prefix.c_str() : nullptr);
+        const fs::path windows = prefix / "drive_c" / "windows";
+        fs::create_directories(windows / "system32");
+        writeBytes(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+        if (c.syswow64)
+            fs::create_directories(windows / "syswow64");
+        if (c.kernel32)
+            writeBytes(windows / "syswow64" / "kernel32.dll", "MZ");
+        if (c.prefix == Prefix::Home && !c.syswow64)
+            fs::remove_all(prefix);
+        const fs::path game = c.prefix == Prefix::Own ? prefix / "drive_c" / "Games" / "WoW" / "Wow.exe"
+                                                      : folder / "Games" / "WoW" / "Wow.exe";
+        writeBytes(game, "MZ");
+        for (const fs::path& path : {folder.path(), prefix, prefix / "drive_c"})
+            if (fs::exists(path))
+                fs::permissions(path, fs::perms(0755));
+
+        StartOptions options;
+        options.needs32Bit = true;
+        const StartPlan plan = planStart(game, options);
+        if (!c.refused) {
+            EXPECT_EQ(plan.refusal, "") << c.name;
+            continue;
+        }
+        EXPECT_TRUE(plan.command.empty()) << c.name;
+        EXPECT_NE(plan.refusal.find("cannot run in the Wine prefix " + prefix.string() + ":"),
+                  std::string::npos)
+            << c.name << ": " << plan.refusal;
+        // The commands work as typed, whatever the paths hold: run by a shell,
+        // they keep the old prefix and make the new one.
+        const auto lineStart = plan.refusal.find('\n');
+        ASSERT_NE(lineStart, std::string::npos) << plan.refusal;
+        const std::string commands =
+            plan.refusal.substr(lineStart + 1, plan.refusal.find('\n', lineStart + 1) - lineStart - 1);
+        const fs::path made = folder / "wineboot.marker";
+        writeBytes(folder / "bin" / "wineboot", "#!/bin/sh\nprintf '%s' \"$WINEPREFIX\" > '" + made.string() +
+                                                    "'\nmkdir -p \"$WINEPREFIX\"\n");
+        fs::permissions(folder / "bin" / "wineboot", fs::perms(0755));
+        const pid_t shell = ::fork();
+        if (shell == 0) {
+            ::execl("/bin/sh", "sh", "-c", commands.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(shell, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << commands;
+        if (c.prefix == Prefix::Own) {
+            const fs::path fresh = folder / "wow prefix-32bit";
+            EXPECT_EQ(readBytes(made), fresh.string()) << commands;
+            EXPECT_TRUE(fs::exists(fresh / "drive_c" / "Games" / "WoW" / "Wow.exe")) << commands;
+            EXPECT_NE(plan.refusal.find("then choose " +
+                                        (fresh / "drive_c" / "Games" / "WoW" / "Wow.exe").string() +
+                                        " under Path to WoW."),
+                      std::string::npos)
+                << plan.refusal;
+        } else {
+            EXPECT_EQ(readBytes(made), prefix.string()) << commands;
+            EXPECT_TRUE(fs::exists(prefix.string() + "-64bit-only/system.reg")) << commands;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // A stand-in game for the Windows tests: it records that it ran, with its
 // command line and then its working folder, one a line in UTF-16LE, into
-// "<its own path>.marker", and ends.
+// "<its own path>.marker", and ends. One whose name holds "fails" then writes
+// a line to its standard error and ends with status 53, as a Wine that cannot
+// run a game does.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +35,12 @@ int main()
         std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), out);
         std::fclose(out);
         MoveFileExW(temporary.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    if (self.find(L"fails") != std::wstring::npos) {
+        const char line[] = "could not load kernel32.dll\n";
+        DWORD wrote = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &wrote, nullptr);
+        return 53;
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <thread>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -701,6 +702,37 @@ TEST_F(WindowsProgram, AnUnwritableSettingsFileIsReportedAndTheWindowStillOpens)
     EXPECT_NE(program.dialogs.messages[0].text.find("Unable to write to"), std::string::npos)
         << program.dialogs.messages[0].text;
     EXPECT_TRUE(program.listed().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The system's box shows the details as they stand: a command to type, markup
+// and a path holding "&" read exactly as given (no "&" taken as a mnemonic).
+TEST(Win32MessageBox, ShowsTheDetailsExactly)
+{
+    const std::string details = "dpkg --add-architecture i386 && apt update && apt install wine32:i386\n"
+                                "<b>not bold</b> &amp; C:\\Games\\Tom & Jerry\\realmlist.wtf";
+    const std::string caption = "Kovrel message box test";
+    std::thread shown([&] {
+        dialogs().showMessage(nullptr, {caption, "A & B", window::MessageIcon::Error,
+                                        window::MessageButtons::Ok, details});
+    });
+    HWND box = nullptr;
+    for (int attempt = 0; attempt < 3000 && !box; ++attempt) {
+        box = FindWindowW(L"#32770", wideOf(caption).c_str());
+        if (!box)
+            Sleep(10);
+    }
+    ASSERT_NE(box, nullptr) << "the message box did not appear";
+    std::wstring text(4096, L'\0');
+    text.resize(static_cast<std::size_t>(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()))));
+    const LONG style = GetWindowLongW(GetDlgItem(box, 0xFFFF), GWL_STYLE);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    shown.join();
+    EXPECT_EQ(text, L"A & B\r\n\r\n" + wideOf(details));
+    EXPECT_TRUE(style & SS_NOPREFIX) << "an & in the text would be taken as a mnemonic";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +75,8 @@ public:
         reason = shownReason;
     }
     void enable(Control control, bool on) override { enabled[control] = on; }
+    std::string playToolTip;
+    void showPlayToolTip(const std::string& text) override { playToolTip = text; }
     std::chrono::milliseconds repeatAfter{0};
     std::vector<std::string> statusesShown;  // every caption shown, in order
     void schedule(Timer timer, std::chrono::milliseconds after) override
@@ -251,13 +254,14 @@ struct Window {
     // The search for clients finds none unless a test says otherwise: this
     // machine's own games play no part.
     explicit Window(const std::string& file, MainWindowLogic::ClearFunction clear = nullptr,
-                    CheckTiming checkTiming = {}, MainWindowLogic::GameSearch search = noClients)
+                    CheckTiming checkTiming = {}, MainWindowLogic::GameSearch search = noClients,
+                    std::chrono::milliseconds startConfirmation = kovrel::launch::kStartConfirmation)
     {
         if (!file.empty())
             writeBytes(settings, file);
         logic = std::make_unique<MainWindowLogic>(view, probes, posted.poster(), std::move(clear),
                                                   MainWindowLogic::kRepeatInterval, std::move(checkTiming),
-                                                  std::move(search));
+                                                  std::move(search), startConfirmation);
         logic->FormCreate(settings);
     }
     bool on(Control control) { return view.enabled[control]; }
@@ -998,6 +1002,84 @@ TEST(MainWindowLogic, PlayActsOnTheServerAsTheFileHoldsItNow)
     }
 #endif
 }
+
+// Play stays off until Path to WoW is set, even for a server with its own
+// executable; its tooltip says why, and only while that is the reason.
+TEST(MainWindowLogic, PlaysTooltipSaysWhenItWaitsForAGamePath)
+{
+    Window window("[main]\r\n[A]\r\nAddress=127.0.0.1:1\r\nAltPath=/alt/Wow.exe\r\n[B]\r\n");
+    window.logic->ServerListEnter(true);
+    EXPECT_FALSE(window.on(Control::playbtn));
+    EXPECT_NE(window.view.playToolTip.find("Path to WoW"), std::string::npos) << window.view.playToolTip;
+    window.view.pickedFiles.push_back("/g/Wow.exe");
+    window.logic->pathbtnClick();
+    EXPECT_TRUE(window.on(Control::playbtn));
+    EXPECT_EQ(window.view.playToolTip, "");
+    // Off for another reason (no address): no tooltip about the path.
+    window.view.row = 1;
+    window.logic->ServerListClick();
+    EXPECT_FALSE(window.on(Control::playbtn));
+    EXPECT_EQ(window.view.playToolTip, "");
+}
+
+#ifndef _WIN32
+// The window closes only once the started program is on its way: still
+// running when the time is up, or ended with 0 as a preloader that hands
+// over. One that ends at once keeps the window with why.
+TEST(MainWindowLogic, PlayClosesTheWindowOnlyOnceTheGameIsOnItsWay)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::chrono::milliseconds confirmation;
+        bool closes;
+    };
+    // A wait that ends sooner than the generous time ends because the program did.
+    constexpr std::chrono::milliseconds kGenerous{60'000};
+    const Case cases[] = {
+        {"keeps running", "exec sleep 600", std::chrono::milliseconds(100), true},
+        {"hands over", "exit 0", kGenerous, true},
+        {"ends at once", "echo 'wine: could not load kernel32.dll, status c0000135' >&2\nexit 53", kGenerous,
+         false},
+    };
+    for (const Case& c : cases) {
+        TempFolder games;
+        const fs::path game = games / "game" / "wow.sh";
+        const fs::path pid = games / "game.pid";
+        writeBytes(game, "#!/bin/sh\necho $$ > '" + pid.string() + "'\n" + c.body + "\n");
+        fs::permissions(game, fs::perms(0755));
+        Window window("[main]\r\nwowpath=" + game.string() + "\r\n[A]\r\nAddress=127.0.0.1:1\r\n", nullptr,
+                      {}, noClients, c.confirmation);
+        window.logic->ServerListEnter(true);
+        window.logic->playbtnClick();
+        EXPECT_FALSE(window.view.closed) << c.name;
+        EXPECT_FALSE(window.on(Control::playbtn)) << c.name << ": Play stays off while the start is watched";
+        ASSERT_TRUE(window.posted.runNext()) << c.name;
+        EXPECT_EQ(window.view.closed, c.closes) << c.name;
+        if (!c.closes) {
+            ASSERT_EQ(window.view.messages.size(), 1u) << c.name;
+            const Message& shown = window.view.messages[0];
+            EXPECT_EQ(shown.text, "Unable to execute WoW or preloader/C-D.");
+            EXPECT_EQ(shown.icon, MessageIcon::Error);
+            EXPECT_NE(shown.details.find(game.string() + " ended at once with exit status 53."),
+                      std::string::npos)
+                << shown.details;
+            EXPECT_NE(shown.details.find("wine: could not load kernel32.dll, status c0000135\n"),
+                      std::string::npos)
+                << shown.details;
+            EXPECT_NE(shown.details.find("make a new prefix for this game"), std::string::npos)
+                << shown.details;
+            EXPECT_NE(shown.details.find((window.folder / "start.log").string()), std::string::npos)
+                << shown.details;
+            EXPECT_TRUE(window.on(Control::playbtn)) << "Play is on again for another try";
+        } else {
+            EXPECT_TRUE(window.view.messages.empty()) << c.name;
+        }
+        if (const std::string running = readBytes(pid); !running.empty())
+            ::kill(std::stoi(running), SIGKILL);
+    }
+}
+#endif
 
 TEST(MainWindowLogic, ClearingRunsOffTheWindowsThreadAndBlocksTheCommandsMeanwhile)
 {
