@@ -67,7 +67,8 @@ constexpr std::array<Option, OptionCount> kOptions{{
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
     {"", "check", "name",
      "Lists every place the server's game client reads its server from, what each holds and which one it "
-     "uses; exits 1 when one does not point at the server. Only reads."},
+     "uses, and what the client needs beyond them (a patched executable or a launcher); exits 1 when one "
+     "does not point at the server or a need is unmet. Only reads."},
     {"", "fix", "",
      "With --check: first makes every place point at the server, as Play does, without "
      "starting the game."},
@@ -97,10 +98,12 @@ struct ExitStatus {
 };
 constexpr std::array<ExitStatus, 3> kExitStatuses{{
     {kStatusDone, "The game or preloader was started, the list, help or version was printed, every place "
-                  "--check looked at points at the server, the servers were imported or exported, the WTF "
+                  "--check looked at points at the server and the client needs nothing more, the servers "
+                  "were imported or exported, the WTF "
                   "folder's copies were listed or one was put back, or the window was closed."},
     {kStatusFailed, "The game or preloader could not be started, a place --check looked at does not point "
-                    "at the server or cannot be read, the import or export failed, the WTF folder could not "
+                    "at the server or cannot be read, its client still needs a patched executable, a "
+                    "launcher or a host name, the import or export failed, the WTF folder could not "
                     "be restored, the settings file could "
                     "not be read (or the one named by --settings does not exist), or the window could not "
                     "open."},
@@ -387,7 +390,8 @@ int play(const settings::IniFile& store, const std::string& wanted, std::string&
     return kStatusFailed;
 }
 
-// Where the client looks, one place a line: "*" before the one it uses.
+// Where the client looks, one place a line: "*" before the one it uses; then
+// what the client needs beyond the files, one a line.
 int check(const settings::IniFile& store, const std::string& wanted, bool fix, std::string& out,
           std::string& err)
 {
@@ -416,8 +420,15 @@ int check(const settings::IniFile& store, const std::string& wanted, bool fix, s
     for (const launch::ClientPlace& place : report.places)
         out += std::string(place.used ? "* " : "  ") + launch::placeName(place) + ": " +
                launch::heldText(place) + " (" + launch::stateText(place) + ")\n";
-    out += "(* the place the client uses)\n" + launch::summaryText(report, server.name) + "\n";
-    return report.allGood() ? kStatusDone : kStatusFailed;
+    out += "(* the place the client uses)\n";
+    if (!report.needs.empty())
+        out += "Needs beyond the files:\n";
+    for (const launch::ClientNeed& need : report.needs)
+        out += need.informative ? "  (" + need.text + ")\n"
+                                : "  " + need.text + ": " + launch::needStateText(need) +
+                                      (need.by.empty() ? std::string() : ", " + need.by) + "\n";
+    out += launch::summaryText(report, server.name) + "\n";
+    return report.nothingMissing() ? kStatusDone : kStatusFailed;
 }
 
 int importList(settings::IniFile& store, const std::string& file, std::string& out, std::string& err)
@@ -426,9 +437,16 @@ int importList(settings::IniFile& store, const std::string& file, std::string& o
         const settings::ImportResult result = settings::importServerList(store, text::pathFromText(file));
         for (const std::string& name : result.added)
             out += "Added " + name + "\n";
+        if (result.leftOut > 0)
+            err += "kovrel: left out " + std::to_string(result.leftOut) +
+                   (result.leftOut == 1 ? " server whose name holds" : " servers whose names hold") +
+                   " a line break or a NUL\n";
         if (result.added.empty())
             err += "kovrel: " + file + " names no server (no set realmlist or SET portal line)\n";
         return kStatusDone;
+    } catch (const settings::WriteError& error) {
+        err += "kovrel: " + std::string(error.what()) + ": " + error.reason() + "\n";
+        return kStatusFailed;
     } catch (const std::exception& error) {
         err += "kovrel: " + std::string(error.what()) + "\n";
         return kStatusFailed;
@@ -493,6 +511,10 @@ int restoreWtf(const settings::IniFile& store, const std::vector<std::string>& c
         return text::textFromPath(failed.firstFailure) + ": " + failed.firstReason + " (" +
                std::to_string(failed.failures) + (failed.failures == 1 ? " entry" : " entries") + ")\n";
     };
+    if (result.before.busy) {
+        err += messageLines(result.before.error);
+        return kStatusFailed;
+    }
     if (!result.before.taken) {
         err += "kovrel: the WTF folder could not be copied, so nothing was changed: " + result.before.error +
                "\n";

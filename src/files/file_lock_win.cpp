@@ -14,27 +14,80 @@ namespace kovrel::files {
 
 namespace {
 
-// A mutex named after the file's full path, letter case folded: every Kovrel
-// of this session that changes the file opens the same one. The path is the
-// system's final one of the file's folder, with the file's name: the file
-// itself is never opened for it, since another Kovrel's replacement renames
-// the old file away, and a name read through a handle opened just before would
-// then be that of the old file, a lock of its own. A link is followed by
-// reading it, for the same reason.
-std::wstring mutexName(const fs::path& file)
+// A path without the "\\?\" prefix of the extended form, which the
+// library's path calls do not understand ("\\?\Z:\x" made absolute
+// reads "Z:\?\Z:\x").
+std::wstring withoutExtendedPrefix(std::wstring path)
 {
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\??\\"))
+        return path.substr(4);
+    return path;
+}
+
+// Calls a function that fills a wide buffer and returns the length it wrote,
+// or the size it needs when the buffer is too small; empty on failure.
+template <typename Fill> std::wstring filled(Fill fill)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::wstring canonicalLockPath(const fs::path& file)
+{
+    // Full, without the extended prefix, whatever spelling reached here.
+    const std::wstring given = withoutExtendedPrefix(file.native());
+    std::wstring full = filled(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(given.c_str(), size, buffer, nullptr); });
+    if (full.empty())
+        full = given;
+    fs::path at = full;
     std::error_code ec;
-    fs::path at = fs::absolute(file, ec);
-    if (ec)
-        at = file;
     for (int depth = 0; depth < 16 && fs::is_symlink(fs::symlink_status(at, ec)); ++depth) {
         const fs::path next = fs::read_symlink(at, ec);
         if (ec)
             break;
-        at = next.is_absolute() ? next : at.parent_path() / next;
+        at = next.is_absolute() ? fs::path(withoutExtendedPrefix(next.native())) : at.parent_path() / next;
     }
-    std::wstring text = (resolveTarget(at.parent_path()) / at.filename()).native();
+    // The folder as the system names it at last (links, junctions and short
+    // names resolved), in its long form.
+    std::wstring folder = withoutExtendedPrefix(resolveTarget(at.parent_path()).native());
+    const std::wstring extended =
+        folder.starts_with(L"\\\\") ? L"\\\\?\\UNC\\" + folder.substr(2) : L"\\\\?\\" + folder;
+    if (std::wstring longForm = filled(
+            [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(extended.c_str(), buffer, size); });
+        !longForm.empty())
+        folder = withoutExtendedPrefix(longForm);
+    std::wstring text = (fs::path(folder) / at.filename()).native();
     CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+namespace {
+
+// A mutex named after the file's canonical path: every Kovrel of this session
+// that changes the file opens the same one, whichever spelling of the path it
+// was given. The path is the system's final one of the file's folder, with
+// the file's name: the file itself is never opened for it, since another
+// Kovrel's replacement renames the old file away, and a name read through a
+// handle opened just before would then be that of the old file, a lock of its
+// own. A link is followed by reading it, for the same reason.
+std::wstring mutexName(const fs::path& file)
+{
+    const std::wstring text = canonicalLockPath(file);
     // FNV-1a of the path: names may not hold '\\' and are limited in length.
     std::uint64_t hash = 14695981039346656037ULL;
     for (const wchar_t c : text) {

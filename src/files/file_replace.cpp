@@ -27,7 +27,10 @@ public:
 class LockCategory : public std::error_category {
 public:
     const char* name() const noexcept override { return "change lock"; }
-    std::string message(int) const override { return "another Kovrel is changing this file"; }
+    std::string message(int) const override
+    {
+        return "another Kovrel (or another program) holds this file's lock; try again in a moment";
+    }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "client_files.h"
 #include "files/file_read.h"
 #include "play_server.h"
+#include "probe/address_parts.h"
 #include "realmlist.h"
 #include "text/path_text.h"
 
@@ -63,6 +64,71 @@ bool ClientReport::allGood() const
                        [](const ClientPlace& place) { return place.state == PlaceState::Good; });
 }
 
+bool ClientReport::nothingMissing() const
+{
+    return allGood() && std::all_of(needs.begin(), needs.end(), [](const ClientNeed& need) {
+               return need.satisfied || need.informative;
+           });
+}
+
+std::vector<ClientNeed> clientNeeds(client::ClientFamily family, const std::string& gameExecutable,
+                                    std::string_view address, const std::string& preloader)
+{
+    using client::ClientFamily;
+    if (family == ClientFamily::filesSuffice)
+        return {};
+    const auto fileName = [](const std::string& path) {
+        return path.empty() ? std::string() : text::textFromPath(text::pathFromText(path).filename());
+    };
+    const std::string gameName = fileName(gameExecutable);
+    const std::string preloaderName = fileName(preloader);
+    const bool launcher = !preloaderName.empty() && client::namesPatchingLauncher(preloaderName);
+
+    std::vector<ClientNeed> needs;
+    ClientNeed patched;
+    if (family == ClientFamily::needsPatchedExecutableOrLauncher) {
+        patched.kind = NeedKind::PatchedExecutableOrLauncher;
+        patched.text = "a patched executable (one with \"patched\" in its name) or a launcher that patches "
+                       "the client, set as this server's preloader";
+        if (client::namesPatchedExecutable(gameName)) {
+            patched.satisfied = true;
+            patched.by = gameName;
+        }
+    } else {
+        patched.kind = NeedKind::PatchingLauncher;
+        patched.text = "a launcher that patches the client as it starts it, set as this server's preloader";
+    }
+    if (!patched.satisfied && launcher) {
+        patched.satisfied = true;
+        patched.by = preloaderName;
+    }
+    needs.push_back(std::move(patched));
+
+    // An address the probe cannot split is the address dialog's to refuse.
+    std::optional<probe::Endpoint> endpoint;
+    try {
+        endpoint = probe::endpointOf(address);
+    } catch (const std::exception&) {
+    }
+    if (!endpoint)
+        return needs;
+    if (family == ClientFamily::needsPatchingLauncher && probe::isIPAddress(endpoint->host) &&
+        !probe::isLoopbackAddress(endpoint->host)) {
+        needs.push_back(
+            {NeedKind::HostName,
+             "a host name: the launcher accepts a bare IP address only for a server on this machine", false,
+             endpoint->host, false});
+    }
+    // The endpoint's host is the whole address (bracketed or not) when no port follows.
+    if (address == endpoint->host || address == "[" + endpoint->host + "]") {
+        needs.push_back(
+            {NeedKind::PortalPort,
+             "the address names no port: the client connects to port " + std::to_string(client::kPortalPort),
+             false, std::to_string(client::kPortalPort), true});
+    }
+    return needs;
+}
+
 ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address,
                               const VirtualStorePlaces& virtualStorePlaces)
 {
@@ -72,6 +138,8 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
     const client::ClientInfo info = client::identifyClient(game);
     const client::ClientTargets targets = client::targetsFor(info);
     report.client = describeClient(info);
+    report.family = client::familyOf(info);
+    report.needs = clientNeeds(report.family, gameExecutable, address, {});
 
     // The files a virtualised client reads from its VirtualStore instead:
     // those whose copy is there (a folder in its place included).
@@ -195,6 +263,8 @@ CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWSer
     }
     outcome.result = CheckResult::Checked;
     outcome.report = checkClientFiles(outcome.gameExecutable, server.address);
+    outcome.report.needs =
+        clientNeeds(outcome.report.family, outcome.gameExecutable, server.address, server.preloader);
     return outcome;
 }
 
@@ -240,11 +310,17 @@ std::string summaryText(const ClientReport& report, const std::string& serverNam
     const auto wrong = static_cast<std::size_t>(
         std::count_if(report.places.begin(), report.places.end(),
                       [](const ClientPlace& p) { return p.state != PlaceState::Good; }));
+    std::string unmet;
+    for (const ClientNeed& need : report.needs)
+        if (!need.satisfied && !need.informative)
+            unmet += (unmet.empty() ? "" : "; and ") + need.text;
     if (wrong == 0)
-        return "Every place points at " + serverName + ".";
+        return "Every place points at " + serverName +
+               (unmet.empty() ? "." : ", but this client still needs " + unmet + ".");
     return std::to_string(wrong) + " of " + std::to_string(report.places.size()) +
            (report.places.size() == 1 ? " place" : " places") + (wrong == 1 ? " does" : " do") +
-           " not point at " + serverName + ".";
+           " not point at " + serverName +
+           (unmet.empty() ? "." : ", and this client also needs " + unmet + ".");
 }
 
 std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName)
@@ -270,6 +346,28 @@ std::string heldText(const ClientPlace& place)
     for (std::size_t at = 1; at < place.values.size(); ++at)
         text += ", " + place.values[at];
     return text;
+}
+
+std::string needTitle(const ClientNeed& need)
+{
+    switch (need.kind) {
+    case NeedKind::PatchedExecutableOrLauncher:
+        return "Patched executable or launcher";
+    case NeedKind::PatchingLauncher:
+        return "Patching launcher";
+    case NeedKind::HostName:
+        return "Host name";
+    case NeedKind::PortalPort:
+        return "Port";
+    }
+    return {};
+}
+
+std::string needStateText(const ClientNeed& need)
+{
+    if (need.informative)
+        return "note";
+    return need.satisfied ? "yes" : "needed";
 }
 
 }  // namespace kovrel::launch

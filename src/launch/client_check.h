@@ -3,6 +3,7 @@
 // one the client takes, and whether it names this server. It only reads.
 #pragma once
 
+#include "client/client_family.h"
 #include "launch/virtual_store.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
@@ -38,12 +39,39 @@ struct ClientPlace {
     bool virtualStore = false;
 };
 
+enum class NeedKind {
+    PatchedExecutableOrLauncher,  // 6.x and 7.x
+    PatchingLauncher,             // 8.x and later, the modern engine's Classic
+    HostName,                     // the launcher's: a bare IP address only on this machine
+    PortalPort,                   // a note: the address names no port
+};
+
+// What the client needs beyond its files, and whether the server has it. It
+// is met by name: for 6.x and 7.x by a game executable with "patch" in its
+// file name or a preloader with "launch" or "patch" in its file name (any
+// letter case); for the families that need a patching launcher only by such a
+// preloader. Those launchers also take a bare IP address only for a loopback
+// one (127.x.x.x, ::1).
+struct ClientNeed {
+    NeedKind kind = NeedKind::PatchedExecutableOrLauncher;
+    std::string text;  // what is needed, as the player reads it
+    bool satisfied = false;
+    // The file that meets it, or the host that does not; empty when none.
+    std::string by;
+    // A note (the port the client takes): it is never missing.
+    bool informative = false;
+};
+
 struct ClientReport {
     std::string client;  // describeClient's words; empty when the version is unknown
     std::string locale;  // the locale the client runs in, when known
     std::vector<ClientPlace> places;
-    // True when every place names the server.
+    client::ClientFamily family = client::ClientFamily::filesSuffice;
+    std::vector<ClientNeed> needs;  // what the client needs beyond the places
+    // True when every place names the server (what the files can mend).
     bool allGood() const;
+    // True when every place names the server and no known need is unmet.
+    bool nothingMissing() const;
 };
 
 // The places of the game executable's client for the address. The client takes
@@ -54,8 +82,14 @@ struct ClientReport {
 // through files::RegularFile, never waiting on a FIFO; nothing is written.
 // For a client the system virtualises, each file's VirtualStore copy that
 // exists is listed after it, and the client reads the copy instead.
+// Its needs are those of a server without a preloader.
 ClientReport checkClientFiles(const std::string& gameExecutable, std::string_view address,
                               const VirtualStorePlaces& places = systemVirtualStorePlaces());
+
+// What a client of the family needs beyond its files to reach the address,
+// met by name by the game executable or the preloader (either may be empty).
+std::vector<ClientNeed> clientNeeds(client::ClientFamily family, const std::string& gameExecutable,
+                                    std::string_view address, const std::string& preloader);
 
 enum class CheckResult {
     NothingToCheck,  // no game executable set
@@ -70,7 +104,7 @@ struct CheckOutcome {
     ClientReport report;         // Checked
 };
 
-// The check for the server's game executable in use.
+// The check for the server's game executable in use, with its preloader.
 CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWServer& server);
 
 // The place as the player reads it, relative to the game folder:
@@ -79,12 +113,18 @@ CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWSer
 std::string placeName(const ClientPlace& place);
 // "points here", "stale", "missing", "conflicting", "unreadable: <reason>".
 std::string stateText(const ClientPlace& place);
-// "Every place points at <name>." or "<n> of <m> places do not point at <name>."
+// "Every place points at <name>." or "<n> of <m> places do not point at <name>.",
+// followed by the unmet needs' texts.
 std::string summaryText(const ClientReport& report, const std::string& serverName);
 // Why there is nothing to check, as the player reads it; empty for Checked.
 std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName);
 
 // What the place holds, the values joined by ", "; "(nothing)" when none.
 std::string heldText(const ClientPlace& place);
+
+// The need in a few words: "Patched executable or launcher", "Host name", ...
+std::string needTitle(const ClientNeed& need);
+// "yes", "needed", or "note" for an informative one.
+std::string needStateText(const ClientNeed& need);
 
 }  // namespace kovrel::launch

@@ -1,6 +1,8 @@
 #include "trash.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -133,32 +135,112 @@ std::string deletionDate()
     return text;
 }
 
+// Marks Kovrel's own .trashinfo with the process that wrote it; the trash's
+// readers pass over a key they do not know.
+constexpr char kWriterKey[] = "X-Kovrel-Pid=";
+
+// A kill between a move's .trashinfo and its rename leaves the info without
+// its file. Such an info of Kovrel's, whose writer no longer runs, is removed;
+// another program's, or one whose file is there, is never touched.
+void removeOrphanInfo(const fs::path& trash)
+{
+    const fs::path infoFolder = trash / "info";
+    DIR* dir = ::opendir(infoFolder.c_str());
+    if (!dir)
+        return;
+    const std::string suffix = ".trashinfo";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string infoName = entry->d_name;
+        if (infoName.size() <= suffix.size() || !infoName.ends_with(suffix))
+            continue;
+        const fs::path file = trash / "files" / infoName.substr(0, infoName.size() - suffix.size());
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        const int fd =
+            ::openat(::dirfd(dir), infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[4096];
+        ssize_t size = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            size = ::read(fd, text, sizeof text);
+        ::close(fd);
+        const std::string content(text, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+        const std::size_t at = content.find(std::string("\n") + kWriterKey);
+        if (content.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos)
+            continue;
+        const long writer = std::strtol(content.c_str() + at + 1 + std::strlen(kWriterKey), nullptr, 10);
+        // A writer still running (this process's other moves too) may be about to move its file in.
+        if (writer <= 0 || writer == ::getpid() || ::kill(static_cast<pid_t>(writer), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(dir), infoName.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+enum class InfoMade : std::uint8_t { Made, NameTaken, Failed };
+
+// Makes a .trashinfo, never over another. Where the system can, it is written
+// unnamed and linked in whole, so that a kill never leaves an empty one that
+// could not be told to be Kovrel's.
+InfoMade makeInfo(const fs::path& infoFile, const std::string& info, std::string& error)
+{
+    const auto writeAll = [&info](int fd) {
+        return ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) && ::fsync(fd) == 0;
+    };
+#ifdef O_TMPFILE
+    const int unnamed = ::open(infoFile.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        const bool written = writeAll(unnamed);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        const int linked =
+            written ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, infoFile.c_str(), AT_SYMLINK_FOLLOW) : -1;
+        const int failure = errno;
+        ::close(unnamed);
+        if (linked == 0)
+            return InfoMade::Made;
+        if (written && failure == EEXIST)
+            return InfoMade::NameTaken;
+        // Otherwise (no /proc, a file system without links) the named way below.
+    }
+#endif
+    const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        return InfoMade::NameTaken;
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return InfoMade::Failed;
+    }
+    const bool written = writeAll(fd);
+    ::close(fd);
+    if (!written) {
+        ::unlink(infoFile.c_str());
+        error = "its .trashinfo could not be written";
+        return InfoMade::Failed;
+    }
+    return InfoMade::Made;
+}
+
 // Reserves a name in the trash by making its .trashinfo (never over another),
-// then moves the entry in; the info goes again when the move fails.
+// then moves the entry in; the info goes again when the move fails. A kill in
+// between leaves the info alone, which the next move removes.
 bool moveInto(const fs::path& trash, const fs::path& entry, const std::string& recordedPath,
               std::string& error)
 {
     const std::string name = entry.filename().string();
-    const std::string info =
-        "[Trash Info]\nPath=" + urlEscaped(recordedPath) + "\nDeletionDate=" + deletionDate() + "\n";
+    const std::string info = "[Trash Info]\nPath=" + urlEscaped(recordedPath) +
+                             "\nDeletionDate=" + deletionDate() + "\n" + kWriterKey +
+                             std::to_string(::getpid()) + "\n";
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::string trashedName = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const fs::path infoFile = trash / "info" / (trashedName + ".trashinfo");
-        const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        const InfoMade made = makeInfo(infoFile, info, error);
+        if (made == InfoMade::NameTaken)
             continue;
-        if (fd < 0) {
-            error = std::strerror(errno);
+        if (made == InfoMade::Failed)
             return false;
-        }
-        const bool written =
-            ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) && ::fsync(fd) == 0;
-        ::close(fd);
-        if (!written) {
-            ::unlink(infoFile.c_str());
-            error = "its .trashinfo could not be written";
-            return false;
-        }
         // Never over a file already there (one left without its info by another program).
         const fs::path target = trash / "files" / trashedName;
         if (::renameat2(AT_FDCWD, entry.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
@@ -196,12 +278,22 @@ TrashResult moveContentsToTrash(const fs::path& folder, const Progress& progress
         return result;
     }
     const std::uint64_t homeDevice = homeTrash.empty() ? 0 : deviceOf(existingPart(homeTrash));
+    std::vector<fs::path> tidied;
+    const auto tidy = [&tidied](const fs::path& trash) {
+        if (std::find(tidied.begin(), tidied.end(), trash) == tidied.end()) {
+            removeOrphanInfo(trash);
+            tidied.push_back(trash);
+        }
+    };
     for (const fs::path& entry : entries) {
         const std::uint64_t device = deviceOf(entry);
         std::string error;
         bool moved = false;
         if (device != 0 && device == homeDevice) {
-            moved = ready(homeTrash, true) ? moveInto(homeTrash, entry, entry.string(), error) : false;
+            if (ready(homeTrash, true)) {
+                tidy(homeTrash);
+                moved = moveInto(homeTrash, entry, entry.string(), error);
+            }
             if (!moved && error.empty())
                 error = "the home trash cannot be made";
         } else {
@@ -211,8 +303,10 @@ TrashResult moveContentsToTrash(const fs::path& folder, const Progress& progress
             const fs::path trash = top.empty() ? fs::path() : topTrash(top);
             if (trash.empty() || deviceOf(trash) != device)
                 error = "no trash can be made on its file system";
-            else
+            else {
+                tidy(trash);
                 moved = moveInto(trash, entry, entry.lexically_relative(top).string(), error);
+            }
         }
         if (moved)
             ++result.moved;

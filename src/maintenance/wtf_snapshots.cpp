@@ -1,5 +1,6 @@
 #include "wtf_snapshots.h"
 
+#include "files/file_lock.h"
 #include "text/path_text.h"
 #include "tree_copy.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <tuple>
@@ -24,6 +26,9 @@ constexpr char kRecordName[] = "record.txt";
 constexpr char kContentsName[] = "WTF";
 constexpr char kUnfinished[] = ".partial";
 constexpr char kRecordHeader[] = "Kovrel WTF snapshot 1";
+// Named for the lock on the snapshots folder: on Linux the folder itself is
+// locked, on Windows a mutex named after this path.
+constexpr char kLockName[] = "lock";
 
 // A path in the record: its UTF-8 bytes, with the ones a line or a word
 // would break on written as %XX.
@@ -179,12 +184,15 @@ long long nanosecondsOf(Taken taken)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
 }
 
-// The time to the nanosecond orders the snapshots, whatever their names.
-bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::string& error)
+// The sequence orders the snapshots, whatever their names and the clock; the
+// time to the nanosecond orders those taken before there was one. Readers that
+// know no sequence pass over its line.
+bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::uint64_t sequence,
+                 std::string& error)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nfiles " << walk.files << "\nbytes "
-        << walk.bytes << "\n";
+    out << kRecordHeader << "\ntime " << nanosecondsOf(taken) << "\nsequence " << sequence << "\nfiles "
+        << walk.files << "\nbytes " << walk.bytes << "\n";
     for (const RecordEntry& entry : walk.entries) {
         out << kindLetter(entry.kind) << ' ' << entry.path;
         if (entry.kind == EntryKind::File)
@@ -205,6 +213,7 @@ bool writeRecord(const fs::path& file, const Walk& walk, Taken taken, std::strin
 struct ReadRecord {
     bool complete = false;
     Taken taken{};
+    std::uint64_t sequence = 0;
     std::uintmax_t bytes = 0;
     std::size_t files = 0;
     std::vector<RecordEntry> entries;
@@ -234,6 +243,8 @@ ReadRecord readRecord(const fs::path& file, bool withEntries)
             words >> nanoseconds;
             record.taken =
                 Taken(std::chrono::duration_cast<Taken::duration>(std::chrono::nanoseconds(nanoseconds)));
+        } else if (word == "sequence") {
+            words >> record.sequence;
         } else if (word == "files") {
             words >> record.files;
         } else if (word == "bytes") {
@@ -283,13 +294,20 @@ void removeTree(const fs::path& folder)
     fs::remove_all(folder, ignored);
 }
 
-void prune(const fs::path& snapshotsFolder, const fs::path& keep)
+// Newest first by sequence: the two newest always stay, and so do the ones
+// the running work needs (the snapshot just taken, the one being restored),
+// whatever the bounds and the times recorded say.
+void prune(const fs::path& snapshotsFolder, const std::vector<fs::path>& needed)
 {
     const std::vector<Snapshot> kept = listSnapshots(snapshotsFolder);
+    std::size_t count = 0;
     std::uintmax_t bytes = 0;
     for (std::size_t at = 0; at < kept.size(); ++at) {
-        const bool within = at < kKeptSnapshots && bytes + kept[at].bytes <= kKeptSnapshotBytes;
-        if (at == 0 || within || kept[at].folder == keep) {
+        const bool always =
+            at < 2 || std::find(needed.begin(), needed.end(), kept[at].folder) != needed.end();
+        const bool within = count < kKeptSnapshots && bytes + kept[at].bytes <= kKeptSnapshotBytes;
+        if (always || within) {
+            ++count;
             bytes += kept[at].bytes;
             continue;
         }
@@ -297,16 +315,58 @@ void prune(const fs::path& snapshotsFolder, const fs::path& keep)
     }
 }
 
-SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolder, const Progress& progress,
-                          const fs::path& keep)
+// The snapshots folder, made when missing, and its lock; busy when another
+// Kovrel held it beyond the wait. The unfinished copies found under the lock
+// are those of a Kovrel ended part of the way (no other writer runs): removed.
+struct SnapshotsLock {
+    std::optional<files::ChangeLock> lock;
+    SnapshotResult refused;  // why there is no lock
+};
+
+void lockSnapshots(SnapshotsLock& held, const fs::path& snapshotsFolder)
 {
-    SnapshotResult result;
     std::error_code ec;
     fs::create_directories(snapshotsFolder, ec);
     if (ec) {
-        result.error = text::textFromPath(snapshotsFolder) + ": " + ec.message();
-        return result;
+        held.refused.error = text::textFromPath(snapshotsFolder) + ": " + ec.message();
+        return;
     }
+    try {
+        held.lock.emplace(snapshotsFolder / kLockName, kSnapshotsLockWait);
+    } catch (const std::system_error&) {
+        held.refused.busy = true;
+        held.refused.error = kSnapshotsBusy;
+        return;
+    }
+    std::vector<fs::path> unfinished;
+    for (fs::directory_iterator it(snapshotsFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (text::textFromPath(it->path().filename()).ends_with(kUnfinished) &&
+            it->symlink_status(ec).type() == fs::file_type::directory)
+            unfinished.push_back(it->path());
+    for (const fs::path& folder : unfinished)
+        removeTree(folder);
+}
+
+// The player may keep WTF on another disk behind a link: the copy, the
+// clearing and the restore go through it to its target, and the link stays.
+fs::path throughLink(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(folder, ec)) || !fs::is_directory(fs::status(folder, ec)))
+        return folder;
+    fs::path target = fs::canonical(folder, ec);
+    return ec ? folder : target;
+}
+
+// Taken with the snapshots folder's lock held.
+SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolder, const Progress& progress,
+                          const fs::path& restoring)
+{
+    SnapshotResult result;
+    std::error_code ec;
+    std::uint64_t sequence = 1;
+    for (const Snapshot& kept : listSnapshots(snapshotsFolder))
+        sequence = std::max(sequence, kept.sequence + 1);
     const Taken now = std::chrono::system_clock::now();
     std::string name = localTimeName(std::chrono::system_clock::to_time_t(now), true);
     fs::path unfinished;
@@ -345,16 +405,22 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
         return fail(check.error);
     if (check.entries != copied.entries || check.bytes != copied.bytes)
         return fail(text::textFromPath(contents) + ": the copy does not hold what was read");
-    if (!writeRecord(unfinished / kRecordName, copied, now, error) || !detail::syncTree(unfinished, error))
+    if (!writeRecord(unfinished / kRecordName, copied, now, sequence, error) ||
+        !detail::syncTree(unfinished, error))
         return fail(error);
     const fs::path finished = snapshotsFolder / text::pathFromText(name);
     fs::rename(unfinished, finished, ec);
     if (ec)
         return fail(text::textFromPath(finished) + ": " + ec.message());
     detail::syncTree(snapshotsFolder, error);
+    prune(snapshotsFolder, {finished, restoring});
+    // A copy that is not kept after all (removed meanwhile by hand) lets nothing go on.
+    if (!readRecord(finished / kRecordName, false).complete) {
+        result.error = text::textFromPath(finished) + ": the copy is no longer there";
+        return result;
+    }
     result.taken = true;
-    result.snapshot = {finished, name, now, copied.bytes, copied.files};
-    prune(snapshotsFolder, keep.empty() ? finished : keep);
+    result.snapshot = {finished, name, now, copied.bytes, copied.files, sequence};
     return result;
 }
 
@@ -390,10 +456,12 @@ std::vector<Snapshot> listSnapshots(const fs::path& snapshotsFolder)
         const ReadRecord record = readRecord(folder / kRecordName, false);
         if (!record.complete)
             continue;
-        found.push_back({folder, name, record.taken, record.bytes, record.files});
+        found.push_back({folder, name, record.taken, record.bytes, record.files, record.sequence});
     }
+    // A numbered snapshot is newer than every unnumbered one.
     std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) {
-        return std::tie(a.taken, a.name) > std::tie(b.taken, b.name);
+        return std::make_tuple(a.sequence != 0, a.sequence, a.taken, std::cref(a.name)) >
+               std::make_tuple(b.sequence != 0, b.sequence, b.taken, std::cref(b.name));
     });
     return found;
 }
@@ -415,14 +483,18 @@ std::string describeSnapshot(const Snapshot& snapshot)
 
 SnapshotResult takeSnapshot(const fs::path& folder, const fs::path& snapshotsFolder, const Progress& progress)
 {
-    return snapshotOf(folder, snapshotsFolder, progress, {});
+    SnapshotsLock held;
+    lockSnapshots(held, snapshotsFolder);
+    if (!held.lock)
+        return held.refused;
+    return snapshotOf(throughLink(folder), snapshotsFolder, progress, {});
 }
 
 namespace {
 
 // An empty folder has nothing to keep: no snapshot is needed to go on.
 SnapshotResult snapshotUnlessEmpty(const fs::path& folder, const fs::path& snapshotsFolder,
-                                   const Progress& progress, const fs::path& keep)
+                                   const Progress& progress, const fs::path& restoring)
 {
     std::error_code ec;
     if (fs::is_empty(folder, ec) && !ec) {
@@ -430,30 +502,49 @@ SnapshotResult snapshotUnlessEmpty(const fs::path& folder, const fs::path& snaps
         nothing.taken = true;
         return nothing;
     }
-    return snapshotOf(folder, snapshotsFolder, progress, keep);
+    return snapshotOf(folder, snapshotsFolder, progress, restoring);
 }
 
 }  // namespace
 
-KeptClearResult clearKeepingSnapshot(const fs::path& folder, const fs::path& snapshotsFolder,
+KeptClearResult clearKeepingSnapshot(const fs::path& given, const fs::path& snapshotsFolder,
                                      const ClearFolder& clear, const Progress& progress)
 {
     KeptClearResult result;
+    SnapshotsLock held;
+    lockSnapshots(held, snapshotsFolder);
+    if (!held.lock) {
+        result.snapshot = held.refused;
+        return result;
+    }
+    const fs::path folder = throughLink(given);
     result.snapshot = snapshotUnlessEmpty(folder, snapshotsFolder, progress, {});
     if (result.snapshot.taken)
         result.cleared = clear(folder, progress);
     return result;
 }
 
-RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& folder, const fs::path& snapshotsFolder,
+RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& given, const fs::path& snapshotsFolder,
                               const Progress& progress)
 {
     RestoreResult result;
+    SnapshotsLock held;
+    lockSnapshots(held, snapshotsFolder);
+    if (!held.lock) {
+        result.before = held.refused;
+        return result;
+    }
+    // The list it was chosen from was read before the lock: another Kovrel may have pruned it since.
+    if (!readRecord(chosen.folder / kRecordName, false).complete) {
+        result.before.error = text::textFromPath(chosen.folder) + ": the copy is no longer kept";
+        return result;
+    }
+    const fs::path folder = throughLink(given);
     // A WTF folder the player deleted is made anew to be filled.
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         fs::create_directory(folder, ec);
-    // The chosen one is never pruned by the snapshot taken of what is there now.
+    // Neither the chosen one nor the one taken now is pruned by that snapshot.
     result.before = snapshotUnlessEmpty(folder, snapshotsFolder, progress, chosen.folder);
     if (!result.before.taken)
         return result;

@@ -129,6 +129,23 @@ bool isIPv6Literal(std::string_view text)
 
 }  // namespace
 
+bool isIPAddress(std::string_view host)
+{
+    return isIPv4Tail(host) || isIPv6Literal(host);
+}
+
+bool isLoopbackAddress(std::string_view host)
+{
+    if (isIPv4Tail(host))
+        return host.starts_with("127.");
+    if (!isIPv6Literal(host))
+        return false;
+    while (!host.empty() && isBlank(host.front()))
+        host.remove_prefix(1);
+    host = host.substr(0, host.find_first_of("% \t\n\v\f\r"));
+    return host == "::1";
+}
+
 Endpoint endpointOf(std::string_view address)
 {
     if (address.size() > kMaxAddressLength)

@@ -28,6 +28,13 @@ struct Endpoint {
     std::uint16_t port = kDefaultPort;
 };
 
+// Whether the host is an IP address written out, not a name: four decimal
+// parts of 0-255, or IPv6 text (a scope after "%" allowed).
+bool isIPAddress(std::string_view host);
+
+// Whether the host is this machine's own address written out: 127.x.x.x or ::1.
+bool isLoopbackAddress(std::string_view host);
+
 // Where the probe connects. An IPv6 address stands in brackets when a port
 // follows ("[::1]:3724"), or alone without a port. Otherwise a port of -1
 // (none given) means 3724 and the whole address as host. A port outside

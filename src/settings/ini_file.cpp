@@ -590,7 +590,7 @@ IniFile::Update::Update(IniFile& file) : file_(file)
 {
     if (file_.updateDepth_ == 0) {
         try {
-            file_.lock_ = std::make_unique<files::ChangeLock>(file_.path_);
+            file_.lock_ = std::make_unique<files::ChangeLock>(file_.path_, file_.lockWait_);
         } catch (const std::system_error& error) {
             throw WriteError(file_.writeErrorMessage(), error.code().message());
         }

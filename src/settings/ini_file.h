@@ -6,6 +6,7 @@
 #include "files/file_lock.h"
 #include "files/file_replace.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,12 @@ public:
     explicit IniFile(std::filesystem::path path, ReplaceFile replace = files::replaceFileContents);
 
     const std::filesystem::path& path() const { return path_; }
+
+    // How long a change waits for another process's lock on the file's
+    // changes before it fails with WriteError: the window waits a moment
+    // only, so that it never freezes; the command line waits longer.
+    static constexpr std::chrono::milliseconds kChangeLockWait{10000};
+    void setChangeLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     // Why the file could not be read; empty when it was read or is missing.
     // While it is set, the store reads as empty and every write refuses with
@@ -165,6 +172,7 @@ private:
     int updateDepth_ = 0;
     bool dirty_ = false;
     std::unique_ptr<files::ChangeLock> lock_;  // held by the outermost update
+    std::chrono::milliseconds lockWait_ = kChangeLockWait;
 };
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kovrel::settings {
 
@@ -38,20 +40,42 @@ std::optional<std::string_view> tagged(std::string_view line, std::string_view t
     return trimmed(line.substr(tag.size()));
 }
 
-// The name, or "<name> (2)", "<name> (3)", ...: the first that no taken name
-// matches, letter case ignored.
-std::string uniqueName(const std::string& wanted, const std::vector<std::string>& taken)
-{
-    const auto isTaken = [&taken](const std::string& name) {
-        return equalsIgnoreCase(name, kMainSection) ||
-               std::any_of(taken.begin(), taken.end(),
-                           [&name](const std::string& other) { return equalsIgnoreCase(name, other); });
-    };
-    std::string name = wanted;
-    for (int n = 2; isTaken(name); ++n)
-        name = wanted + " (" + std::to_string(n) + ")";
-    return name;
-}
+// The names taken, letter case ignored: each new name is made unique in
+// constant time, however many servers share a name.
+class TakenNames {
+public:
+    explicit TakenNames(const std::vector<std::string>& names)
+    {
+        taken_.insert(folded(std::string(kMainSection)));
+        for (const std::string& name : names)
+            taken_.insert(folded(name));
+    }
+    // The name, or "<name> (2)", "<name> (3)", ...: the first not taken; it is taken then.
+    std::string take(const std::string& wanted)
+    {
+        const std::string key = folded(wanted);
+        std::string name = wanted;
+        // Each name's next number is kept, so that a thousand servers of one
+        // name do not each try every number before theirs.
+        int& next = nextNumber_[key];
+        if (next == 0)
+            next = 2;
+        while (!taken_.insert(folded(name)).second)
+            name = wanted + " (" + std::to_string(next++) + ")";
+        return name;
+    }
+
+private:
+    static std::string folded(std::string name)
+    {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    }
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> nextNumber_;
+};
 
 }  // namespace
 
@@ -157,16 +181,22 @@ ImportResult importServerList(IniFile& store, const std::filesystem::path& file)
     // Under the lock, on the file as it is now: a server another Kovrel added
     // meanwhile is neither lost nor overwritten.
     IniFile::Update update(store);
-    std::vector<std::string> taken = store.ListSections();
+    TakenNames taken(store.ListSections());
     if (!store.SectionExists(kMainSection))
         EnsureMainSection(store);
     for (const ListedServer& server : listed) {
-        const std::string name = uniqueName(server.name.empty() ? server.address : server.name, taken);
+        const std::string& wanted = server.name.empty() ? server.address : server.name;
+        // A name that would break the settings file's lines is left out, not the whole list.
+        if (wanted.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos ||
+            server.comments.find('\0') != std::string::npos) {
+            ++result.leftOut;
+            continue;
+        }
+        const std::string name = taken.take(wanted);
         store.WriteString(name, "Address", server.address);
         store.WriteString(name, "Preloader", "");
         store.WriteString(name, "AltPath", "");
         store.WriteString(name, "Comments", server.comments);
-        taken.push_back(name);
         result.added.push_back(name);
     }
     update.commit();

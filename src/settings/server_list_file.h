@@ -44,6 +44,7 @@ bool listableAddress(std::string_view address);
 
 struct ImportResult {
     std::vector<std::string> added;  // the names given, in order
+    std::size_t leftOut = 0;         // servers whose name holds a NUL or a line break, not added
 };
 
 // Reads the file (through files::RegularFile: a FIFO or device is refused) and

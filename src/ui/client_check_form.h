@@ -1,6 +1,7 @@
 // The "Where the client looks" window of the Qt front end: the selected
-// server's client, one row per place it reads its server from, and "Make them
-// right". Its rules live in the check window logic; this class shows them.
+// server's client, one row per place it reads its server from and per thing
+// it needs beyond them, and "Make them right". Its rules live in the check
+// window logic; this class shows them.
 #pragma once
 
 #include "window/client_check_logic.h"

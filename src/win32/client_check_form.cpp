@@ -28,8 +28,9 @@ const ControlDescription kControls[] = {
      WC_LISTVIEWW,
      L"Places the client reads its server from",
      WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL,
-     {8, 58, 544, 150}},
-    {summary, "summary", 0, L"STATIC", L"", kLabel, {8, 214, 544, 16}},
+     {8, 58, 544, 128}},
+    // Three lines: the summary names what the client still needs.
+    {summary, "summary", 0, L"STATIC", L"", kLabel, {8, 192, 544, 40}},
     {fixbtn, "fixbtn", 0, L"BUTTON", L"&Make them right", WS_TABSTOP | BS_PUSHBUTTON, {336, 237, 121, 25}},
     {closebtn, "closebtn", 0, L"BUTTON", L"&Close", WS_TABSTOP | BS_DEFPUSHBUTTON, {463, 237, 89, 25}},
 };

@@ -1,6 +1,7 @@
 // The "Where the client looks" window on Win32: the selected server's client,
-// one row per place it reads its server from, and "Make them right". Its
-// rules live in the check window logic; this class shows them.
+// one row per place it reads its server from and per thing it needs beyond
+// them, and "Make them right". Its rules live in the check window logic; this
+// class shows them.
 #pragma once
 
 #include "controls.h"

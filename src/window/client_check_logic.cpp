@@ -43,8 +43,12 @@ void ClientCheckLogic::FormShow()
     for (const launch::ClientPlace& place : report.places)
         rows.push_back({launch::placeName(place), launch::heldText(place), place.used ? "Used" : "",
                         launch::stateText(place), place.state != launch::PlaceState::Good});
+    // What the client needs beyond the files, below the places.
+    for (const launch::ClientNeed& need : report.needs)
+        rows.push_back({launch::needTitle(need), need.by.empty() ? "(none)" : need.by, "",
+                        launch::needStateText(need), !need.satisfied && !need.informative});
     view_.showRows(rows);
-    view_.showSummary(launch::summaryText(report, server.name), report.allGood());
+    view_.showSummary(launch::summaryText(report, server.name), report.nothingMissing());
     view_.enableFix(!report.allGood());
 }
 

@@ -1,7 +1,8 @@
 // The "Where the client looks" window's rules, without a toolkit: what it
 // shows for the selected server's client (one row per place the client reads
-// its server from), and what "Make them right" does. The report itself (what
-// each place holds, which one wins, what is stale) is the core's.
+// its server from, then one per thing it needs beyond the files), and what
+// "Make them right" does. The report itself (what each place holds, which one
+// wins, what is stale, what the client needs) is the core's.
 #pragma once
 
 #include "settings/ini_file.h"
@@ -14,11 +15,11 @@
 namespace kovrel::window {
 
 struct CheckRow {
-    std::string place;    // "Data/enUS/realmlist.wtf", relative to the game folder
-    std::string holds;    // what it names now
+    std::string place;    // "Data/enUS/realmlist.wtf", relative to the game folder; or a need's title
+    std::string holds;    // what it names now; what meets a need
     std::string used;     // "Used" for the place the client takes its server from, else empty
     std::string state;    // "points here", "stale", ...
-    bool marked = false;  // stale, missing, conflicting or unreadable: shown in the error colour
+    bool marked = false;  // stale, missing, conflicting, unreadable, or a need unmet: in the error colour
     bool operator==(const CheckRow&) const = default;
 };
 

@@ -25,6 +25,11 @@ namespace {
 // What the player is told when the settings file has no "main" section.
 constexpr char kNoMainSection[] = "List index out of bounds (-1)";
 
+// How long a save waits for another process that holds the settings file's
+// lock: a moment, so that the window never freezes; the save then fails
+// with the reason and the player tries again.
+constexpr std::chrono::milliseconds kSaveLockWait{200};
+
 // Play's tooltip while it is off for want of a game path.
 constexpr char kPlayNeedsGamePath[] =
     "Choose the game under Path to WoW first: Play stays off until it is set, even for a server "
@@ -81,6 +86,7 @@ MainWindowLogic::~MainWindowLogic()
 void MainWindowLogic::FormCreate(const fs::path& settingsFile)
 {
     store_ = settings::openSettings(settingsFile);
+    store_->setChangeLockWait(kSaveLockWait);
     // A settings file that cannot be written still shows what it holds; the
     // error is reported once the window is filled.
     std::exception_ptr writeError;
@@ -121,9 +127,23 @@ void MainWindowLogic::FormClose()
         startWatch_->cancel();
     if (startWorker_.joinable())
         startWorker_.join();
-    *searchCancelled_ = true;
+    // The search may be stuck in a call on a path that does not answer (a dead
+    // network mount): it is left behind, never waited for, and posts nothing
+    // once the window is closing.
+    {
+        const std::lock_guard lock(search_->posting);
+        search_->cancelled = true;
+    }
     if (searchWorker_.joinable())
-        searchWorker_.join();
+        searchWorker_.detach();
+    // An import under way finishes on its own (its file is replaced in one
+    // step); nothing of it is shown.
+    {
+        const std::lock_guard lock(importGate_->posting);
+        importGate_->cancelled = true;
+    }
+    if (importWorker_.joinable())
+        importWorker_.detach();
 }
 
 namespace {
@@ -185,12 +205,13 @@ void MainWindowLogic::startGameSearch()
 {
     if (searchWorker_.joinable() || closed_)
         return;
-    searchWorker_ = std::thread([this, search = gameSearch_, cancelled = searchCancelled_, post = post_] {
-        const std::vector<fs::path> clients = search(*cancelled);
+    searchWorker_ = std::thread([this, search = gameSearch_, state = search_, post = post_] {
+        const std::vector<fs::path> clients = search(state->cancelled);
         std::vector<std::string> folders;
         for (const fs::path& folder : client::clientFolders(clients))
             folders.push_back(text::textFromPath(folder));
-        if (!folders.empty() && !*cancelled)
+        const std::lock_guard lock(state->posting);
+        if (!folders.empty() && !state->cancelled)
             post([this, folders] { view_.showGameFolders(folders); });
     });
 }
@@ -556,22 +577,70 @@ void MainWindowLogic::clientCheckCommand()
 
 void MainWindowLogic::importCommand()
 {
+    if (importWorker_.joinable() || closed_ || !store_)
+        return;
     const auto file = view_.pickServerList(false);
     if (!file)
         return;
-    const settings::ImportResult result = settings::importServerList(*store_, text::pathFromText(*file));
-    if (result.added.empty()) {
+    // Read, planned and written off the window's thread, through a store of
+    // its own on the same file and under its lock: a long list never freezes
+    // the window, and the window reads the file anew once it is written.
+    importWorker_ =
+        std::thread([this, path = store_->path(), file = *file, gate = importGate_, post = post_] {
+            ImportDone done;
+            done.file = file;
+            try {
+                const std::unique_ptr<settings::IniFile> own = settings::openSettings(path);
+                done.result = settings::importServerList(*own, text::pathFromText(file));
+            } catch (const settings::WriteError& error) {
+                done.error = error.what();
+                done.reason = error.reason();
+            } catch (const std::exception& error) {
+                done.error = error.what();
+            }
+            const std::lock_guard lock(gate->posting);
+            if (!gate->cancelled)
+                post([this, done] { importEnded(done); });
+        });
+}
+
+void MainWindowLogic::importEnded(const ImportDone& done)
+{
+    if (importWorker_.joinable())
+        importWorker_.join();
+    if (closed_)
+        return;
+    if (!done.error.empty()) {
         view_.showMessage(
-            simpleMessage(*file + " names no server: it has no set realmlist or SET portal line."));
+            {kApplicationTitle, done.error, MessageIcon::Error, MessageButtons::Ok, done.reason});
         return;
     }
+    const settings::ImportResult& result = done.result;
+    std::string leftOut;
+    if (result.leftOut > 0)
+        leftOut = "\rLeft out " + std::to_string(result.leftOut) +
+                  (result.leftOut == 1 ? " server whose name holds" : " servers whose names hold") +
+                  " a line break or a NUL.";
+    if (result.added.empty()) {
+        view_.showMessage(simpleMessage((result.leftOut > 0 ? done.file + " adds no server."
+                                                            : done.file + " names no server: it has no set "
+                                                                          "realmlist or SET portal line.") +
+                                        leftOut));
+        return;
+    }
+    store_->readAnew();
     showSavedServer(result.added.front());
     ServerListClick();
+    // The first few by name: a list of thousands is a count.
+    constexpr std::size_t kNamed = 5;
     std::string text = "Added " + std::to_string(result.added.size()) +
                        (result.added.size() == 1 ? " server: " : " servers: ") + result.added.front();
-    for (std::size_t at = 1; at < result.added.size(); ++at)
+    const std::size_t named = std::min(result.added.size(), kNamed);
+    for (std::size_t at = 1; at < named; ++at)
         text += ", " + result.added[at];
-    view_.showMessage(simpleMessage(text + "."));
+    if (result.added.size() > named)
+        text += " and " + std::to_string(result.added.size() - named) + " more";
+    view_.showMessage(simpleMessage(text + "." + leftOut));
 }
 
 void MainWindowLogic::exportCommand()
@@ -752,7 +821,9 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
                                      ? std::string()
                                      : "What it held before is kept in " +
                                            text::textFromPath(restored.before.snapshot.folder) + ".";
-        if (!restored.before.taken)
+        if (restored.before.busy)
+            view_.showMessage({"Error", restored.before.error, MessageIcon::Error});
+        else if (!restored.before.taken)
             view_.showMessage({"Error", "The WTF folder could not be copied, so nothing was changed.",
                                MessageIcon::Error, MessageButtons::Ok, restored.before.error});
         else if (!restored.done)
@@ -766,6 +837,10 @@ void MainWindowLogic::clearingEnded(const FolderWork& work)
     }
     if (work.command == ClearCommand::Screenshots && !work.deletedForGood) {
         trashEnded(work);
+        return;
+    }
+    if (work.command == ClearCommand::WTF && work.snapshot.busy) {
+        view_.showMessage({"Error", work.snapshot.error, MessageIcon::Error});
         return;
     }
     if (work.command == ClearCommand::WTF && !work.snapshot.taken) {

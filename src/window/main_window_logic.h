@@ -9,6 +9,7 @@
 #include "maintenance/wtf_snapshots.h"
 #include "server_checks.h"
 #include "settings/ini_file.h"
+#include "settings/server_list_file.h"
 #include "settings/server_records.h"
 #include "view.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,7 +125,9 @@ public:
     // "Where the client looks...": the check window for the selected server.
     void clientCheckCommand();
     // "Import...": adds the servers a list file names, names made unique,
-    // nothing else carried; the first one added is selected.
+    // nothing else carried; the first one added is selected. The list is
+    // read and written off the window's thread.
+    bool importing() const { return importWorker_.joinable(); }
     void importCommand();
     // "Export...": every server's name, address and comment to a list file.
     void exportCommand();
@@ -216,7 +220,20 @@ private:
     ServerChecks checks_;
     GameSearch gameSearch_;
     std::thread searchWorker_;
-    std::shared_ptr<std::atomic<bool>> searchCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    // Shared with the search's worker, which may outlive the window.
+    struct SearchState {
+        std::atomic<bool> cancelled{false};
+        std::mutex posting;  // held while the worker posts, and while the window closes
+    };
+    std::shared_ptr<SearchState> search_ = std::make_shared<SearchState>();
+    struct ImportDone {
+        std::string file;
+        settings::ImportResult result;
+        std::string error, reason;  // why it failed; empty when it did not
+    };
+    void importEnded(const ImportDone& done);
+    std::thread importWorker_;
+    std::shared_ptr<SearchState> importGate_ = std::make_shared<SearchState>();
 };
 
 }  // namespace kovrel::window

@@ -1,6 +1,7 @@
 // The command line's outcomes and texts, run as a function: usage, help and
 // version, listing and playing from a settings file, and which settings file
 // a window opens with.
+#include "client/pe_builder.h"
 #include "command/command_line.h"
 #include "kovrel/version.h"
 #include "maintenance/wtf_snapshots.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,10 @@ const std::string kUsage = "Usage: kovrel [options]\n"
                            "  --play <name>      Writes the realmlist for the server and starts its game or\n"
                            "                     preloader, without the window.\n"
                            "  --check <name>     Lists every place the server's game client reads its\n"
-                           "                     server from, what each holds and which one it uses; exits\n"
-                           "                     1 when one does not point at the server. Only reads.\n"
+                           "                     server from, what each holds and which one it uses, and\n"
+                           "                     what the client needs beyond them (a patched executable or\n"
+                           "                     a launcher); exits 1 when one does not point at the server\n"
+                           "                     or a need is unmet. Only reads.\n"
                            "  --fix              With --check: first makes every place point at the server,\n"
                            "                     as Play does, without starting the game.\n"
                            "  --import <file>    Adds a server for every set realmlist or SET portal line\n"
@@ -56,14 +61,15 @@ std::string helpNaming(const fs::path& settings)
            "\n"
            "Exit status:\n"
            "  0  The game or preloader was started, the list, help or version was printed,\n"
-           "     every place --check looked at points at the server, the servers were\n"
-           "     imported or exported, the WTF folder's copies were listed or one was put\n"
-           "     back, or the window was closed.\n"
+           "     every place --check looked at points at the server and the client needs\n"
+           "     nothing more, the servers were imported or exported, the WTF folder's\n"
+           "     copies were listed or one was put back, or the window was closed.\n"
            "  1  The game or preloader could not be started, a place --check looked at does\n"
-           "     not point at the server or cannot be read, the import or export failed,\n"
-           "     the WTF folder could not be restored, the settings file could not be read\n"
-           "     (or the one named by --settings does not exist), or the window could not\n"
-           "     open.\n"
+           "     not point at the server or cannot be read, its client still needs a\n"
+           "     patched executable, a launcher or a host name, the import or export\n"
+           "     failed, the WTF folder could not be restored, the settings file could not\n"
+           "     be read (or the one named by --settings does not exist), or the window\n"
+           "     could not open.\n"
            "  2  A usage error, or no server (or kept WTF copy) of that name.\n"
            "\n"
            "Settings file: " +
@@ -291,6 +297,135 @@ TEST(CommandLine, TheWindowOpensWithTheSettingsFileNamed)
         EXPECT_EQ(result.invocation.settings, kovrel::text::pathFromText(install.expand(c.settings))) << last;
         EXPECT_EQ(result.out, "") << last;
         EXPECT_EQ(result.err, "") << last;
+    }
+}
+
+// --check lists what the client needs beyond its files and exits 0 only when
+// every place points at the server and nothing known is missing; the reason
+// is its last line. Addresses are only written into files.
+TEST(CommandLine, CheckNamesWhatTheClientStillNeedsAndExitsByIt)
+{
+    const std::string patched = "a patched executable (one with \"patched\" in its name) or a launcher that "
+                                "patches the client, set as this server's preloader";
+    const std::string launcher = "a launcher that patches the client as it starts it, set as this server's "
+                                 "preloader";
+    const std::string hostName =
+        "a host name: the launcher accepts a bare IP address only for a server on this machine";
+    const std::string good = "Every place points at Realm.\n";
+    const std::string needs = "Every place points at Realm, but this client still needs ";
+    constexpr std::array<std::uint16_t, 4> legion{7, 3, 5, 26972};
+    constexpr std::array<std::uint16_t, 4> classicEra{1, 15, 5, 57638};
+    const struct {
+        const char* name;
+        const char* executable;
+        // Without a version resource, the install's .build.info names 10.2.7.
+        std::optional<std::array<std::uint16_t, 4>> version;
+        const char* preloader;
+        const char* address;
+        int status;
+        std::vector<std::string> lines;  // lines of the output, the summary last
+    } cases[] = {
+        {"3.3.5a", "Wow.exe", std::array<std::uint16_t, 4>{3, 3, 5, 12340}, "", "127.0.0.1:3724", 0, {good}},
+        {"stock 7.3.5",
+         "Wow-64.exe",
+         legion,
+         "",
+         "logon.example.org:1119",
+         1,
+         {"Needs beyond the files:\n", "  " + patched + ": needed\n", needs + patched + ".\n"}},
+        {"patched 7.3.5",
+         "Wow_Patched.exe",
+         legion,
+         "",
+         "logon.example.org:1119",
+         0,
+         {"  " + patched + ": yes, Wow_Patched.exe\n", good}},
+        {"retail 10",
+         "_retail_/Wow.exe",
+         std::nullopt,
+         "",
+         "logon.example.org:1119",
+         1,
+         {"  " + launcher + ": needed\n", needs + launcher + ".\n"}},
+        {"classic era 1.15",
+         "_classic_era_/WowClassic.exe",
+         classicEra,
+         "",
+         "logon.example.org:1119",
+         1,
+         {"  " + launcher + ": needed\n", needs + launcher + ".\n"}},
+        {"retail 10 with a launcher",
+         "_retail_/Wow.exe",
+         std::nullopt,
+         "CustomLauncher.exe",
+         "logon.example.org",
+         0,
+         {"  " + launcher + ": yes, CustomLauncher.exe\n",
+          "  (the address names no port: the client connects to port 1119)\n", good}},
+        {"classic era 1.15 with a launcher",
+         "_classic_era_/WowClassic.exe",
+         classicEra,
+         "CustomLauncher.exe",
+         "logon.example.org:1119",
+         0,
+         {"  " + launcher + ": yes, CustomLauncher.exe\n", good}},
+        {"a launcher and a bare address",
+         "_classic_era_/WowClassic.exe",
+         classicEra,
+         "CustomLauncher.exe",
+         "192.0.2.10:1119",
+         1,
+         {"  " + hostName + ": needed, 192.0.2.10\n", needs + hostName + ".\n"}},
+        {"a launcher and this machine",
+         "_retail_/Wow.exe",
+         std::nullopt,
+         "CustomLauncher.exe",
+         "127.0.0.1:1119",
+         0,
+         {"  " + launcher + ": yes, CustomLauncher.exe\n", good}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path install = folder / "install";
+        const fs::path game = install / c.executable;
+        PeOptions pe;
+        if (c.version)
+            pe.fileVersion = *c.version;
+        else
+            pe.resources = PeOptions::Resources::withoutVersion;
+        writeBytes(game, buildPe(pe).bytes);
+        if (!c.version)
+            writeBytes(install / ".build.info",
+                       "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
+                       "eu|1|10.2.7.54577|wow\n");
+        std::string server = "[Realm]\r\nAddress=" + std::string(c.address) + "\r\n";
+        if (*c.preloader) {
+            writeBytes(install / c.preloader, "");
+            server += "Preloader=" + kovrel::text::textFromPath(install / c.preloader) + "\r\n";
+        }
+        const fs::path settings = folder / "kovrel.ini";
+        writeBytes(settings, "[main]\r\nwowpath=" + kovrel::text::textFromPath(game) + "\r\n" + server);
+        const std::vector<std::string> check{"--settings", kovrel::text::textFromPath(settings), "--check",
+                                             "Realm"};
+        std::vector<std::string> fix = check;
+        fix.push_back("--fix");
+
+        const CommandLineResult fixed = runArguments(fix);
+        EXPECT_EQ(fixed.invocation.status, c.status) << fixed.out << fixed.err;
+        const CommandLineResult checked = runArguments(check);
+        EXPECT_EQ(checked.invocation.status, c.status) << checked.out << checked.err;
+        EXPECT_EQ(checked.err, "");
+        EXPECT_EQ(checked.out, fixed.out);
+        EXPECT_NE(checked.out.find("(points here)"), std::string::npos) << checked.out;
+        EXPECT_EQ(checked.out.find("(missing)"), std::string::npos) << checked.out;
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = checked.out.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << " in\n" << checked.out;
+            at = found == std::string::npos ? at : found + line.size();
+        }
+        EXPECT_TRUE(checked.out.ends_with(c.lines.back())) << checked.out;
     }
 }
 

@@ -184,6 +184,230 @@ TEST_P(ClientFamilies, StalePlacesAreReportedAndTheWritesOfPlayMakeEveryPlaceRig
 
 INSTANTIATE_TEST_SUITE_P(Check, ClientFamilies, ::testing::ValuesIn(kFamilies));
 
+// What a client needs beyond its files, once every place points at the
+// server: told by its family and met by the names of its executable and the
+// server's preloader. Addresses are only written into files here.
+using Need = std::tuple<NeedKind, bool, std::string>;  // kind, satisfied, by
+
+struct NeedsCase {
+    const char* name;
+    const char* executable;  // relative to the install
+    // The version resource; without one the install's .build.info names 10.2.7.
+    std::optional<std::array<std::uint16_t, 4>> version;
+    const char* preloader;  // a file of the install; empty: none
+    const char* address;
+    std::vector<Need> needs;
+    bool nothingMissing;
+};
+
+std::ostream& operator<<(std::ostream& out, const NeedsCase& c)
+{
+    return out << c.name;
+}
+
+constexpr auto PatchedOrLauncher = NeedKind::PatchedExecutableOrLauncher;
+constexpr auto Launcher = NeedKind::PatchingLauncher;
+constexpr auto HostName = NeedKind::HostName;
+constexpr auto PortalPort = NeedKind::PortalPort;
+constexpr std::array<std::uint16_t, 4> kLegion{7, 3, 5, 26972};
+constexpr std::array<std::uint16_t, 4> kClassicEra{1, 15, 5, 57638};
+
+const NeedsCase kNeeds[] = {
+    {"Wrath335GoesWhereItsFilesPoint",
+     "Wow.exe",
+     std::array<std::uint16_t, 4>{3, 3, 5, 12340},
+     "",
+     "127.0.0.1:3724",
+     {},
+     true},
+    {"Mop548GoesWhereItsFilesPoint",
+     "Wow.exe",
+     std::array<std::uint16_t, 4>{5, 4, 8, 18414},
+     "",
+     "logon.example.org",
+     {},
+     true},
+    {"Legion735Stock",
+     "Wow-64.exe",
+     kLegion,
+     "",
+     "logon.example.org:1119",
+     {{PatchedOrLauncher, false, ""}},
+     false},
+    {"Legion735Patched",
+     "Wow_Patched.exe",
+     kLegion,
+     "",
+     "logon.example.org:1119",
+     {{PatchedOrLauncher, true, "Wow_Patched.exe"}},
+     true},
+    {"Legion735PatchedWithoutUnderscore",
+     "WowPATCHED.exe",
+     kLegion,
+     "",
+     "192.0.2.10:1119",
+     {{PatchedOrLauncher, true, "WowPATCHED.exe"}},
+     true},
+    {"Legion735StockWithLauncher",
+     "Wow-64.exe",
+     kLegion,
+     "CustomLauncher.exe",
+     "logon.example.org:1119",
+     {{PatchedOrLauncher, true, "CustomLauncher.exe"}},
+     true},
+    {"Legion735StockWithAnotherPreloader",
+     "Wow-64.exe",
+     kLegion,
+     "Updater.exe",
+     "logon.example.org:1119",
+     {{PatchedOrLauncher, false, ""}},
+     false},
+    // Without a port the client connects to 1119: a note, never missing.
+    {"Legion735PatchedWithoutPort",
+     "Wow_Patched.exe",
+     kLegion,
+     "",
+     "logon.example.org",
+     {{PatchedOrLauncher, true, "Wow_Patched.exe"}, {PortalPort, false, "1119"}},
+     true},
+    {"Retail10BuildInfo",
+     "_retail_/Wow.exe",
+     std::nullopt,
+     "",
+     "logon.example.org:1119",
+     {{Launcher, false, ""}},
+     false},
+    // A patched executable's name is no launcher for the modern engine.
+    {"Retail10PatchedName",
+     "_retail_/Wow_Patched.exe",
+     std::nullopt,
+     "",
+     "logon.example.org:1119",
+     {{Launcher, false, ""}},
+     false},
+    {"Retail10WithLauncher",
+     "_retail_/Wow.exe",
+     std::nullopt,
+     "CustomLauncher.exe",
+     "logon.example.org:1119",
+     {{Launcher, true, "CustomLauncher.exe"}},
+     true},
+    {"ClassicEra115",
+     "_classic_era_/WowClassic.exe",
+     kClassicEra,
+     "",
+     "logon.example.org:1119",
+     {{Launcher, false, ""}},
+     false},
+    {"ClassicEra115WithLauncher",
+     "_classic_era_/WowClassic.exe",
+     kClassicEra,
+     "Patcher.exe",
+     "logon.example.org:1119",
+     {{Launcher, true, "Patcher.exe"}},
+     true},
+    // The launchers take a bare IP address only for a server on this machine.
+    {"ClassicEra115BareAddress",
+     "_classic_era_/WowClassic.exe",
+     kClassicEra,
+     "CustomLauncher.exe",
+     "192.0.2.10:1119",
+     {{Launcher, true, "CustomLauncher.exe"}, {HostName, false, "192.0.2.10"}},
+     false},
+    {"ClassicEra115Loopback",
+     "_classic_era_/WowClassic.exe",
+     kClassicEra,
+     "CustomLauncher.exe",
+     "127.0.0.1:1119",
+     {{Launcher, true, "CustomLauncher.exe"}},
+     true},
+    {"Retail10IPv6Loopback",
+     "_retail_/Wow.exe",
+     std::nullopt,
+     "CustomLauncher.exe",
+     "[::1]:1119",
+     {{Launcher, true, "CustomLauncher.exe"}},
+     true},
+    {"Retail10BareIPv6WithoutPort",
+     "_retail_/Wow.exe",
+     std::nullopt,
+     "CustomLauncher.exe",
+     "2001:db8::10",
+     {{Launcher, true, "CustomLauncher.exe"}, {HostName, false, "2001:db8::10"}, {PortalPort, false, "1119"}},
+     false},
+};
+
+std::vector<Need> shownNeeds(const ClientReport& report)
+{
+    std::vector<Need> needs;
+    for (const ClientNeed& need : report.needs)
+        needs.emplace_back(need.kind, need.satisfied, need.by);
+    return needs;
+}
+
+class ClientNeeds : public ::testing::TestWithParam<NeedsCase> {};
+
+TEST_P(ClientNeeds, WhatTheClientNeedsBeyondItsFilesIsNamedAndCounted)
+{
+    const NeedsCase& c = GetParam();
+    TempFolder folder;
+    const fs::path install = folder / "install";
+    const fs::path game = install / c.executable;
+    PeOptions pe;
+    if (c.version)
+        pe.fileVersion = *c.version;
+    else
+        pe.resources = PeOptions::Resources::withoutVersion;
+    writeBytes(game, buildPe(pe).bytes);
+    if (!c.version)
+        writeBytes(install / ".build.info", "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
+                                            "eu|1|10.2.7.54577|wow\n");
+    std::string preloader;
+    if (*c.preloader) {
+        preloader = (install / c.preloader).string();
+        writeBytes(install / c.preloader, "");
+    }
+    IniFile store(folder / "kovrel.ini");
+    store.WriteString("main", "wowpath", game.string());
+    const TWoWServer server{"Realm", c.address, "", preloader, ""};
+    const PlayOutcome written = writeServerFiles(store, server);
+    ASSERT_EQ(written.result, PlayResult::Written) << written.reason;
+
+    const CheckOutcome outcome = checkServer(store, server);
+    ASSERT_EQ(outcome.result, CheckResult::Checked);
+    const ClientReport& report = outcome.report;
+    EXPECT_TRUE(report.allGood()) << summaryText(report, "Realm");
+    EXPECT_EQ(shownNeeds(report), c.needs);
+    EXPECT_EQ(report.nothingMissing(), c.nothingMissing);
+    // The plain words only when nothing is missing; else each unmet need's text.
+    const std::string summary = summaryText(report, "Realm");
+    EXPECT_EQ(summary == "Every place points at Realm.", c.nothingMissing) << summary;
+    for (const ClientNeed& need : report.needs) {
+        EXPECT_FALSE(need.text.empty());
+        const bool named = summary.find(need.text) != std::string::npos;
+        EXPECT_EQ(named, !need.satisfied && !need.informative) << summary;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, ClientNeeds, ::testing::ValuesIn(kNeeds));
+
+TEST(ClientCheck, StalePlacesAndAnUnmetNeedAreBothInTheSummary)
+{
+    TempFolder folder;
+    const fs::path game = folder / "install" / "Wow-64.exe";
+    PeOptions pe;
+    pe.fileVersion = kLegion;
+    writeBytes(game, buildPe(pe).bytes);
+    const ClientReport report = checkClientFiles(game.string(), "logon.example.org:1119");
+    ASSERT_EQ(report.needs.size(), 1u);
+    EXPECT_FALSE(report.allGood());
+    EXPECT_FALSE(report.nothingMissing());
+    EXPECT_EQ(summaryText(report, "Realm"),
+              "3 of 3 places do not point at Realm, and this client also needs a patched executable (one "
+              "with \"patched\" in its name) or a launcher that patches the client, set as this server's "
+              "preloader.");
+}
+
 TEST(ClientCheck, APlaceThatCannotBeReadIsMarkedAndTheRestIsStillShown)
 {
     TempFolder folder;

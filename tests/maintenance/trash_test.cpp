@@ -11,6 +11,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -36,14 +37,16 @@ std::string unescapeUrl(const std::string& text)
     return bytes;
 }
 
-// The Path= of a .trashinfo, checked for the format the desktop reads.
+// The Path= of a .trashinfo, checked for the format the desktop reads (and
+// the mark of the Kovrel that wrote it, a key the desktop passes over).
 std::string recordedPath(const fs::path& info)
 {
     const std::string text = readBytes(info);
     std::smatch found;
     const std::regex format(
         "\\[Trash "
-        "Info\\]\nPath=([A-Za-z0-9%/._~!*'()-]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+        "Info\\]\nPath=([A-Za-z0-9%/._~!*'()-]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n"
+        "X-Kovrel-Pid=\\d+\n");
     if (!std::regex_match(text, found, format))
         return "malformed: " + text;
     return unescapeUrl(found[1]);
@@ -87,6 +90,62 @@ TEST(Trash, ScreenshotsGoToTheHomeTrashWithTheirInfoAndCanBePutBack)
     }
     EXPECT_EQ(readBytes(shots / "WoWScrnShot_010227_035100.jpg"), "picture one");
     EXPECT_EQ(readBytes(shots / "Album 100%" / "b.tga"), "picture two");
+}
+
+// A move killed after its .trashinfo was written and before its file was
+// moved in leaves the info alone; the next move removes it, and only it.
+TEST(Trash, AnInfoLeftByAKilledMoveIsRemovedByTheNextMove)
+{
+    TempFolder temp;
+    ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (temp / "data").string());
+    const fs::path trash = temp / "data" / "Trash";
+    const auto trashOne = [&temp](const std::string& name, bool inEndedProcess) {
+        const fs::path shots = temp / ("shots of " + name);
+        writeBytes(shots / name, name);
+        if (!inEndedProcess)
+            return moveContentsToTrash(shots, kGoOn).moved == 1;
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(moveContentsToTrash(shots, kGoOn).moved == 1 ? 0 : 1);
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const struct {
+        const char* name;
+        bool byKovrel;
+        bool writerEnded;  // the Kovrel that wrote it is no longer running
+        bool fileThere;
+        bool removed;
+    } cases[] = {
+        {"another-program-without-its-file.jpg", false, false, false, false},
+        {"another-program-with-its-file.jpg", false, false, true, false},
+        {"kovrel-still-running.jpg", true, false, false, false},
+        {"kovrel-ended-with-its-file.jpg", true, true, true, false},
+        {"kovrel-ended-killed-before-its-file.jpg", true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path info = trash / "info" / (std::string(c.name) + ".trashinfo");
+        if (c.byKovrel) {
+            ASSERT_TRUE(trashOne(c.name, c.writerEnded)) << c.name;
+            ASSERT_TRUE(fs::exists(info)) << c.name;
+        } else {
+            writeBytes(info, "[Trash Info]\nPath=/elsewhere/" + std::string(c.name) +
+                                 "\nDeletionDate=2027-01-02T03:51:52\n");
+            if (c.fileThere)
+                writeBytes(trash / "files" / c.name, "theirs");
+        }
+        if (!c.fileThere)
+            fs::remove(trash / "files" / c.name);
+    }
+
+    ASSERT_TRUE(trashOne("WoWScrnShot_010227_035100.jpg", false));
+    EXPECT_TRUE(fs::exists(trash / "files" / "WoWScrnShot_010227_035100.jpg"));
+    for (const auto& c : cases) {
+        const fs::path info = trash / "info" / (std::string(c.name) + ".trashinfo");
+        EXPECT_EQ(fs::exists(info), !c.removed) << c.name;
+        EXPECT_EQ(fs::exists(trash / "files" / c.name), c.fileThere) << c.name;
+    }
 }
 
 // Another file system, told by an injected device check: its own trash at

@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -237,7 +244,246 @@ TEST(WtfSnapshots, OldCopiesArePrunedByCountTheNewestNever)
     EXPECT_EQ(readBytes(kept.back().folder / "WTF" / "Config.wtf"), "round 3");
 }
 
+// Rewrites a snapshot's record as an older Kovrel, or one whose clock was
+// later set back, would have left it.
+void rewriteRecord(const fs::path& snapshot, std::chrono::system_clock::time_point taken,
+                   std::uintmax_t bytes, bool numbered)
+{
+    std::istringstream in(readBytes(snapshot / "record.txt"));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("time ", 0) == 0)
+            line =
+                "time " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count());
+        else if (line.rfind("bytes ", 0) == 0)
+            line = "bytes " + std::to_string(bytes);
+        else if (line.rfind("sequence ", 0) == 0 && !numbered)
+            continue;
+        text += line + "\n";
+    }
+    writeBytes(snapshot / "record.txt", text);
+}
+
+std::set<fs::path> foldersOf(const std::vector<Snapshot>& snapshots)
+{
+    std::set<fs::path> folders;
+    for (const Snapshot& snapshot : snapshots)
+        folders.insert(snapshot.folder);
+    return folders;
+}
+
+// The clock was set back after a copy was taken, so that copy's time lies
+// ahead of every new one, and it alone fills the bound.
+TEST(WtfSnapshots, ACopyAheadOfTheClockNeverCostsTheCopyJustTaken)
+{
+    const struct {
+        const char* name;
+        bool numbered;  // taken by a Kovrel that numbers its snapshots
+        bool restore;   // else a clearing
+    } cases[] = {
+        {"RestoringANumberedCopy", true, true},
+        {"RestoringACopyOfAnOlderKovrel", false, true},
+        {"ClearingBesideACopyOfAnOlderKovrel", false, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        const fs::path wtf = temp / "game" / "WTF";
+        const fs::path place = snapshotsFolderFor(temp / "data", temp / "game");
+        writeWtf(wtf);
+        const auto old = treeOf(wtf);
+        const SnapshotResult ahead = takeSnapshot(wtf, place, kGoOn);
+        ASSERT_TRUE(ahead.taken) << c.name << ": " << ahead.error;
+        rewriteRecord(ahead.snapshot.folder, std::chrono::system_clock::now() + std::chrono::hours(24 * 365),
+                      kKeptSnapshotBytes, c.numbered);
+        writeBytes(wtf / "Config.wtf", "SET realmList \"played since\"\r\n");
+        writeBytes(wtf / "Account" / "NAME" / "new.lua", "new");
+        const auto live = treeOf(wtf);
+
+        SnapshotResult taken;
+        if (c.restore) {
+            const RestoreResult restored = restoreSnapshot(listSnapshots(place).at(0), wtf, place, kGoOn);
+            EXPECT_TRUE(restored.done) << c.name << ": " << restored.before.error;
+            EXPECT_EQ(treeOf(wtf), old) << c.name;
+            taken = restored.before;
+        } else {
+            const KeptClearResult cleared = clearKeepingSnapshot(wtf, place, clearForReal, kGoOn);
+            EXPECT_TRUE(fs::is_empty(wtf)) << c.name;
+            taken = cleared.snapshot;
+        }
+        ASSERT_TRUE(taken.taken) << c.name << ": " << taken.error;
+        EXPECT_EQ(treeOf(taken.snapshot.folder / "WTF"), live) << c.name << ": what WTF held is kept";
+        const std::vector<Snapshot> kept = listSnapshots(place);
+        ASSERT_EQ(kept.size(), 2u) << c.name;
+        EXPECT_EQ(kept[0].folder, taken.snapshot.folder) << c.name << ": the newest, whatever its time";
+        EXPECT_EQ(kept[1].folder, ahead.snapshot.folder) << c.name;
+    }
+}
+
+// What a kill part of the way through a copy leaves: an unfinished folder
+// with some of the files and a record without its end.
+fs::path leaveUnfinishedCopy(const fs::path& place)
+{
+    const fs::path unfinished = place / "2027-01-02 03-51-52.partial";
+    writeBytes(unfinished / "WTF" / "Config.wtf", "SET realmList \"half\"\r\n");
+    writeBytes(unfinished / "record.txt", "Kovrel WTF snapshot 1\ntime 0\n");
+    return unfinished;
+}
+
+TEST(WtfSnapshots, AnUnfinishedCopyIsRemovedByTheNextClearingOrRestore)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path& wtf, const fs::path& place)> run;
+    } cases[] = {
+        {"Clearing",
+         [](const fs::path& wtf, const fs::path& place) {
+             return clearKeepingSnapshot(wtf, place, clearForReal, kGoOn).snapshot.taken;
+         }},
+        {"Restoring",
+         [](const fs::path& wtf, const fs::path& place) {
+             return restoreSnapshot(listSnapshots(place).at(0), wtf, place, kGoOn).done;
+         }},
+        {"TakingASnapshot",
+         [](const fs::path& wtf, const fs::path& place) { return takeSnapshot(wtf, place, kGoOn).taken; }},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        const fs::path wtf = temp / "game" / "WTF";
+        const fs::path place = snapshotsFolderFor(temp / "data", temp / "game");
+        writeWtf(wtf);
+        ASSERT_TRUE(takeSnapshot(wtf, place, kGoOn).taken);
+        const fs::path unfinished = leaveUnfinishedCopy(place);
+        EXPECT_TRUE(c.run(wtf, place)) << c.name;
+        EXPECT_FALSE(fs::exists(unfinished)) << c.name;
+        for (const auto& entry : fs::directory_iterator(place))
+            EXPECT_FALSE(entry.path().string().ends_with(".partial")) << c.name << ": " << entry.path();
+    }
+}
+
+// Two Kovrels (two windows, or a window and kovrel --restore-wtf) at one game
+// folder's WTF: while a restore runs, the other's work is refused, and no
+// copy is lost, the one being written included.
+TEST(WtfSnapshots, WhileARestoreRunsAnotherIsRefusedAndNoCopyIsLost)
+{
+    enum class Phase { Copying, PuttingBack };
+    const struct {
+        const char* name;
+        Phase phase;         // where the first restore is when the other comes
+        bool otherRestores;  // else it clears
+    } cases[] = {
+        {"ARestoreWhileTheFirstKeepsWhatWtfHolds", Phase::Copying, true},
+        {"ARestoreWhileTheFirstPutsACopyBack", Phase::PuttingBack, true},
+        {"AClearingWhileTheFirstPutsACopyBack", Phase::PuttingBack, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        const fs::path wtf = temp / "game" / "WTF";
+        const fs::path place = snapshotsFolderFor(temp / "data", temp / "game");
+        writeWtf(wtf);
+        for (std::size_t round = 0; round < kKeptSnapshots; ++round) {
+            writeBytes(wtf / "Config.wtf", "round " + std::to_string(round));
+            ASSERT_TRUE(takeSnapshot(wtf, place, kGoOn).taken);
+        }
+        writeBytes(wtf / "Config.wtf", "played since");
+        const std::vector<Snapshot> before = listSnapshots(place);
+        ASSERT_EQ(before.size(), kKeptSnapshots);
+        // The oldest: the next copy beyond the bound would prune it, but for its restore.
+        const Snapshot& first = before.back();
+        const Snapshot& second = before[3];
+        const auto firstContent = treeOf(first.folder / "WTF");
+        const auto secondContent = treeOf(second.folder / "WTF");
+
+        const auto unfinishedCopies = [&place] {
+            std::size_t count = 0;
+            for (const auto& entry : fs::directory_iterator(place))
+                count += entry.path().string().ends_with(".partial") ? 1 : 0;
+            return count;
+        };
+        // Putting back: past the clearing (whose open folders Windows would not
+        // let the test read), once the chosen copy's files come in.
+        const auto inPhase = [&] {
+            return c.phase == Phase::Copying ? unfinishedCopies() == 1
+                                             : readBytes(wtf / "Config.wtf") == firstContent.at("Config.wtf");
+        };
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool released = false;
+        const Progress holdInPhase = [&] {
+            std::unique_lock lock(mutex);
+            if (!inside && inPhase()) {
+                inside = true;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            }
+            return true;
+        };
+        RestoreResult firstResult;
+        std::thread firstRestore([&] { firstResult = restoreSnapshot(first, wtf, place, holdInPhase); });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return inside; })) << c.name;
+        }
+        const auto wtfThen = treeOf(wtf);
+        const SnapshotResult other = c.otherRestores
+                                         ? restoreSnapshot(second, wtf, place, kGoOn).before
+                                         : clearKeepingSnapshot(wtf, place, clearForReal, kGoOn).snapshot;
+        EXPECT_TRUE(other.busy) << c.name << ": " << other.error;
+        EXPECT_EQ(other.error, kSnapshotsBusy) << c.name;
+        EXPECT_EQ(treeOf(wtf), wtfThen) << c.name << ": the other changed nothing";
+        if (c.phase == Phase::Copying) {
+            EXPECT_EQ(unfinishedCopies(), 1u) << c.name << ": the copy being written stays";
+        }
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        firstRestore.join();
+
+        EXPECT_TRUE(firstResult.done)
+            << c.name << ": " << firstResult.restored.firstFailure << " " << firstResult.restored.firstReason;
+        EXPECT_EQ(treeOf(wtf), firstContent) << c.name;
+        std::set<fs::path> expected = foldersOf(before);
+        expected.insert(firstResult.before.snapshot.folder);
+        EXPECT_EQ(foldersOf(listSnapshots(place)), expected) << c.name << ": every copy is still kept";
+        EXPECT_EQ(treeOf(first.folder / "WTF"), firstContent) << c.name;
+        EXPECT_EQ(treeOf(second.folder / "WTF"), secondContent) << c.name;
+        EXPECT_EQ(readBytes(firstResult.before.snapshot.folder / "WTF" / "Config.wtf"), "played since")
+            << c.name;
+    }
+}
+
 #ifndef _WIN32
+// The player keeps WTF on another disk, behind a link where the game looks.
+TEST(WtfSnapshots, AWtfLinkedToAFolderIsClearedAndRestoredThroughTheLink)
+{
+    TempFolder temp;
+    const fs::path target = temp / "other disk" / "WTF";
+    const fs::path wtf = temp / "game" / "WTF";
+    const fs::path place = snapshotsFolderFor(temp / "data", temp / "game");
+    writeWtf(target);
+    const auto before = treeOf(target);
+    fs::create_directories(wtf.parent_path());
+    fs::create_directory_symlink(target, wtf);
+
+    const KeptClearResult cleared = clearKeepingSnapshot(wtf, place, clearForReal, kGoOn);
+    ASSERT_TRUE(cleared.snapshot.taken) << cleared.snapshot.error;
+    EXPECT_FALSE(cleared.cleared.failed)
+        << cleared.cleared.firstFailure << ": " << cleared.cleared.firstReason;
+    EXPECT_TRUE(fs::is_symlink(wtf)) << "the link stays";
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(treeOf(cleared.snapshot.snapshot.folder / "WTF"), before);
+
+    const RestoreResult restored = restoreSnapshot(listSnapshots(place).at(0), wtf, place, kGoOn);
+    EXPECT_TRUE(restored.done) << restored.before.error << restored.restored.firstReason;
+    EXPECT_TRUE(fs::is_symlink(wtf)) << "the link stays";
+    EXPECT_EQ(fs::read_symlink(wtf), target);
+    EXPECT_EQ(treeOf(target), before);
+}
+
 TEST(WtfSnapshots, LinksAreKeptAsLinksAndOtherFileSystemsAndHiddenFoldersStayOut)
 {
     TempFolder temp;

@@ -218,6 +218,32 @@ private slots:
         QCOMPARE(int(endpoint.port), port);
     }
 
+    void hostsWrittenAsAddresses_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("address");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("IPv4") << "192.0.2.10" << true << false;
+        QTest::newRow("IPv4 loopback") << "127.0.0.1" << true << true;
+        QTest::newRow("IPv4 loopback, other") << "127.45.0.9" << true << true;
+        QTest::newRow("IPv6") << "2001:db8::10" << true << false;
+        QTest::newRow("IPv6 loopback") << "::1" << true << true;
+        QTest::newRow("IPv6 loopback with scope") << "::1%lo" << true << true;
+        QTest::newRow("name") << "logon.example.org" << false << false;
+        QTest::newRow("name starting as loopback") << "127.example.org" << false << false;
+        QTest::newRow("localhost is a name") << "localhost" << false << false;
+        QTest::newRow("leading zero") << "127.0.0.01" << false << false;
+    }
+
+    void hostsWrittenAsAddresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, address);
+        QFETCH(bool, loopback);
+        QCOMPARE(isIPAddress(host.toStdString()), address);
+        QCOMPARE(isLoopbackAddress(host.toStdString()), loopback);
+    }
+
     void portsThatAreNoIntegersAreRefused()
     {
         for (const auto& [address, message] : {std::pair{"host:abc", "'abc' is not a valid integer value"},

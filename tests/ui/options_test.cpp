@@ -398,7 +398,8 @@ private slots:
         QVERIFY(program.show());
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "list.txt").string()));
         menuItems(program)[9]->trigger();
-        QCOMPARE(program.list()->count(), 2);
+        // The list is read off the window's thread; it shows once it is written.
+        QTRY_COMPARE(program.list()->count(), 2);
         QCOMPARE(program.mainForm->currentServer().name, std::string("Shared"));
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "out.txt").string()));
         menuItems(program)[10]->trigger();

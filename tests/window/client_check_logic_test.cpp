@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace fs = std::filesystem;
@@ -47,16 +48,23 @@ public:
 
 struct Install {
     TempFolder folder;
-    fs::path game = folder / "game" / "Wow.exe";
+    fs::path game;
     std::unique_ptr<kovrel::settings::IniFile> store;
 
-    explicit Install(std::array<std::uint16_t, 4> version)
+    // The server's preloader, when named, is a file of the game's folder.
+    explicit Install(std::array<std::uint16_t, 4> version, const std::string& executable = "Wow.exe",
+                     const std::string& address = "127.0.0.1:3724", const std::string& preloader = "")
+        : game(folder / "game" / executable)
     {
         PeOptions pe;
         pe.fileVersion = version;
         writeBytes(game, buildPe(pe).bytes);
-        writeBytes(folder / "kovrel.ini",
-                   "[main]\r\nwowpath=" + game.string() + "\r\n[Realm]\r\nAddress=127.0.0.1:3724\r\n");
+        std::string server = "[Realm]\r\nAddress=" + address + "\r\n";
+        if (!preloader.empty()) {
+            writeBytes(game.parent_path() / preloader, "");
+            server += "Preloader=" + (game.parent_path() / preloader).string() + "\r\n";
+        }
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=" + game.string() + "\r\n" + server);
         store = std::make_unique<kovrel::settings::IniFile>(folder / "kovrel.ini");
     }
 };
@@ -100,16 +108,74 @@ TEST(ClientCheckLogic, AModernClientShowsItsConfigLinesAndTheFixAddsThem)
     FakeCheckView view;
     ClientCheckLogic logic(view, *install.store, "Realm");
     logic.FormShow();
-    ASSERT_EQ(view.rows.size(), 3u);
+    ASSERT_EQ(view.rows.size(), 4u);
     EXPECT_EQ(view.rows[0].state, "missing");
     EXPECT_EQ(view.rows[1], (CheckRow{"WTF/Config.wtf: SET realmList", "(nothing)", "", "missing", true}));
     EXPECT_EQ(view.rows[2], (CheckRow{"WTF/Config.wtf: SET portal", "(nothing)", "Used", "missing", true}));
+    // The stock executable logs in only to the official servers.
+    EXPECT_EQ(view.rows[3], (CheckRow{"Patched executable or launcher", "(none)", "", "needed", true}));
 
     logic.fixbtnClick();
-    EXPECT_TRUE(view.allGood);
     EXPECT_EQ(readBytes(folder / "WTF" / "Config.wtf"),
               "SET realmList \"127.0.0.1:3724\"\r\nSET portal \"127.0.0.1:3724\"\r\n");
     EXPECT_FALSE(fs::exists(folder / "Data" / "data" / "realmlist.wtf"));
+    // The files are right, the executable is still the stock one.
+    EXPECT_EQ(view.rows[2],
+              (CheckRow{"WTF/Config.wtf: SET portal", "127.0.0.1:3724", "Used", "points here", false}));
+    EXPECT_EQ(view.summary,
+              "Every place points at Realm, but this client still needs a patched executable (one "
+              "with \"patched\" in its name) or a launcher that patches the client, set as this "
+              "server's preloader.");
+    EXPECT_FALSE(view.allGood);
+    EXPECT_FALSE(view.fixEnabled);
+}
+
+// The needs below the places: a met one names what meets it, an unmet one is
+// marked, a note is neither.
+TEST(ClientCheckLogic, WhatTheClientNeedsBeyondItsFilesIsShownBelowThePlaces)
+{
+    const struct {
+        const char* name;
+        std::array<std::uint16_t, 4> version;
+        const char* executable;
+        const char* address;
+        const char* preloader;
+        std::vector<CheckRow> needs;
+        bool good;
+    } cases[] = {
+        {"patched 7.3.5",
+         {7, 3, 5, 26972},
+         "Wow_Patched.exe",
+         "logon.example.org:1119",
+         "",
+         {{"Patched executable or launcher", "Wow_Patched.exe", "", "yes", false}},
+         true},
+        {"1.15 with a launcher, a bare address and no port",
+         {1, 15, 5, 57638},
+         "WowClassic.exe",
+         "192.0.2.10",
+         "CustomLauncher.exe",
+         {{"Patching launcher", "CustomLauncher.exe", "", "yes", false},
+          {"Host name", "192.0.2.10", "", "needed", true},
+          {"Port", "1119", "", "note", false}},
+         false},
+        {"3.3.5a", {3, 3, 5, 12340}, "Wow.exe", "127.0.0.1:3724", "", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install(c.version, c.executable, c.address, c.preloader);
+        FakeCheckView view;
+        ClientCheckLogic logic(view, *install.store, "Realm");
+        logic.fixbtnClick();
+        ASSERT_GE(view.rows.size(), c.needs.size());
+        const std::vector<CheckRow> places(view.rows.begin(), view.rows.end() - std::ssize(c.needs));
+        EXPECT_TRUE(
+            std::ranges::all_of(places, [](const CheckRow& row) { return row.state == "points here"; }));
+        EXPECT_EQ(std::vector<CheckRow>(view.rows.end() - std::ssize(c.needs), view.rows.end()), c.needs);
+        EXPECT_EQ(view.allGood, c.good);
+        EXPECT_EQ(view.summary == "Every place points at Realm.", c.good) << view.summary;
+        EXPECT_FALSE(view.fixEnabled);
+    }
 }
 
 TEST(ClientCheckLogic, WithoutAGameNothingIsShownAndNothingCanBeFixed)

@@ -22,7 +22,9 @@
 #include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -793,6 +795,11 @@ TEST(MainWindowLogic, ImportAddsAndSelectsAndExportWritesTheList)
 
     window.view.pickedLists.push_back(list.string());
     window.logic->importCommand();
+    // Read and written off the window's thread: the list changes once its end comes back.
+    EXPECT_TRUE(window.logic->importing());
+    EXPECT_EQ(window.view.names, (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_FALSE(window.logic->importing());
     EXPECT_EQ(window.view.names, (std::vector<std::string>{"A", "B", "C", "B (2)", "logon.example.org"}));
     EXPECT_EQ(window.view.row, 3);
     EXPECT_EQ(window.logic->currentServer().address, "b.example.org");
@@ -809,6 +816,28 @@ TEST(MainWindowLogic, ImportAddsAndSelectsAndExportWritesTheList)
     EXPECT_NE(text.find("# Name: A\r\n# Comment: first\r\nset realmlist 127.0.0.1:1\r\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("/alt/Wow.exe"), std::string::npos) << "a game path was exported";
+}
+
+// A list of thousands of servers of one name imports in a moment, its
+// message a count with the first few names, and a name that would break the
+// settings file's lines is left out alone, not the whole list.
+TEST(MainWindowLogic, ALongListImportsWholeAndItsMessageStaysShort)
+{
+    Window window(kThree);
+    const fs::path list = window.folder / "list.wtf";
+    std::string lines = std::string("# Name: bad\0name\r\nset realmlist 127.0.0.1:9\r\n", 45);
+    for (int n = 0; n < 4000; ++n)
+        lines += "set realmlist 127.0.0.1\r\n";
+    writeBytes(list, lines);
+    window.view.pickedLists.push_back(list.string());
+    window.logic->importCommand();
+    ASSERT_TRUE(window.posted.runNext());
+    EXPECT_EQ(window.view.names.size(), 3u + 4000u);
+    EXPECT_EQ(window.view.names.back(), "127.0.0.1 (4000)");
+    ASSERT_FALSE(window.view.messages.empty());
+    EXPECT_EQ(window.view.messages.back().text,
+              "Added 4000 servers: 127.0.0.1, 127.0.0.1 (2), 127.0.0.1 (3), 127.0.0.1 (4), 127.0.0.1 (5) and "
+              "3995 more.\rLeft out 1 server whose name holds a line break or a NUL.");
 }
 
 // The toggle flips the panel the logic keeps; its state is saved at close
@@ -1177,6 +1206,77 @@ TEST(MainWindowLogic, ClosingStopsTheSearchForClientsAndNothingIsShown)
     window.logic->FormClose();
     window.logic->FormDestroy();
     EXPECT_TRUE(window.view.gameFolders.empty());
+}
+
+#ifndef _WIN32
+// Any process that can read the settings folder can hold its lock: a save
+// then gives up after a moment with the reason, never freezing the window
+// for the command line's ten seconds.
+TEST(MainWindowLogic, ASaveMeetingAHeldLockGivesUpAtOnceWithTheReason)
+{
+    Window window(kThree);
+    window.logic->ServerListEnter(true);
+    const int held = ::open(window.folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    kovrel::settings::TWoWServer added;
+    added.name = "D";
+    added.address = "127.0.0.1:4";
+    window.view.dialogAnswers.push_back(added);
+    const auto before = std::chrono::steady_clock::now();
+    try {
+        window.logic->addbtnClick();
+        ADD_FAILURE() << "the save went ahead under another process's lock";
+    } catch (const kovrel::settings::WriteError& error) {
+        EXPECT_NE(error.reason().find("holds this file's lock"), std::string::npos) << error.reason();
+    }
+    // Far below the command line's wait: the window froze no longer than a moment.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kovrel::settings::IniFile::kChangeLockWait / 2);
+    EXPECT_EQ(readBytes(window.settings), kThree);
+    ::close(held);
+}
+#endif
+
+// A search stuck in a call on a path that does not answer (a dead network
+// mount) hears no cancel: closing leaves it behind at once, and when it ends
+// at last it shows nothing.
+TEST(MainWindowLogic, ClosingNeverWaitsForASearchStuckInACall)
+{
+    struct Stuck {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    };
+    auto stuck = std::make_shared<Stuck>();
+    const std::weak_ptr<Stuck> inUse = stuck;
+    {
+        const auto search = [stuck](const std::atomic<bool>&) {
+            std::unique_lock lock(stuck->mutex);
+            stuck->entered = true;
+            stuck->changed.notify_all();
+            stuck->changed.wait(lock, [&] { return stuck->released; });
+            return std::vector<fs::path>{"/games/wotlk/Wow.exe"};
+        };
+        Window window(kThree, nullptr, {}, search);
+        window.logic->windowShown();
+        {
+            std::unique_lock lock(stuck->mutex);
+            stuck->changed.wait(lock, [&] { return stuck->entered; });
+        }
+        window.logic->FormClose();  // would wait here for as long as the call hangs
+        window.logic->FormDestroy();
+        EXPECT_TRUE(window.view.gameFolders.empty());
+        const std::lock_guard lock(stuck->mutex);
+        stuck->released = true;
+        stuck->changed.notify_all();
+    }
+    stuck.reset();
+    // The search's worker ends on its own, its copy of the search with it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!inUse.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(inUse.expired());
 }
 
 #ifndef _WIN32
