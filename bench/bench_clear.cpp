@@ -1,7 +1,9 @@
 // Clearing a tree of 100,000 files in 1,000 folders, beside rm -rf of an
-// identical tree, measured in the same run.
+// identical tree, and clearing a WTF of 50,000 files with its copy, beside
+// cp -a and rm -rf of it, measured in the same run.
 #include "bench_table.h"
 #include "maintenance/folder_clearing.h"
+#include "maintenance/wtf_snapshots.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 10 top folders, each with 99 subfolders (1,000 folders in all), 100 files in each.
-void buildTree(const fs::path& root)
+// Top folders (10 unless fewer are asked for), each with 99 subfolders (100
+// folders a top folder), 100 files in each.
+void buildTree(const fs::path& root, int tops = 10)
 {
-    for (int top = 0; top < 10; ++top) {
+    for (int top = 0; top < tops; ++top) {
         for (int sub = 0; sub < 100; ++sub) {
             const fs::path folder =
                 sub == 0 ? root / ("top" + std::to_string(top))
@@ -55,7 +58,43 @@ int main()
                 std::abort();
         },
         rebuild);
+
+    // Clearing WTF keeps a checked copy of it first: beside cp -a of the tree
+    // and rm -rf of it, which keep an unchecked one.
+    const fs::path wtf = base / "WTF";
+    const fs::path copies = base / "copies";
+    const fs::path copied = base / "WTF copied";
+    const auto rebuildWtf = [&] {
+        fs::remove_all(wtf);
+        fs::remove_all(copies);
+        fs::remove_all(copied);
+        buildTree(wtf, 5);
+        ::sync();
+    };
+    const auto clear = [](const fs::path& folder, const kovrel::maintenance::Progress& progress) {
+        return kovrel::maintenance::clearFolderContents(folder, progress);
+    };
+    const double kept = medianMicros(
+        3,
+        [&] {
+            if (!kovrel::maintenance::clearKeepingSnapshot(wtf, copies, clear, [] {
+                     return true;
+                 }).snapshot.taken)
+                std::abort();
+        },
+        rebuildWtf);
+    const std::string copyAndRemove =
+        "cp -a '" + wtf.string() + "' '" + copied.string() + "' && rm -rf '" + wtf.string() + "'";
+    const double cpRm = medianMicros(
+        3,
+        [&] {
+            if (std::system(copyAndRemove.c_str()) != 0)
+                std::abort();
+        },
+        rebuildWtf);
     fs::remove_all(base);
     std::printf("| folder clearing | kovrel | reference | | ratio |\n");
     printTimeRow("clear 100,000 files in 1,000 folders", kovrel, "rm -rf of the same tree", rm);
+    printTimeRow("clear a WTF of 50,000 files in 500 folders, keeping its copy", kept,
+                 "cp -a + rm -rf of the same tree", cpRm);
 }

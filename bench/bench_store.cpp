@@ -2,12 +2,14 @@
 #include "bench_table.h"
 #include "files/file_replace.h"
 #include "settings/ini_file.h"
+#include "settings/server_list_file.h"
 #include "settings/server_records.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,5 +76,32 @@ int main()
     printTimeRow("every server's address, one by one", every, "read + write the file", readWrite);
     printTimeRow("erase one server", erase, "read + write the file", readWrite);
     printTimeRow("save one server", save, "synced replace of the file", durable);
+
+    // An import of 100,000 listed servers into an empty list, beside a synced
+    // replace of a settings file as large as the one it makes.
+    const fs::path listFile = folder / "list.txt";
+    {
+        std::ofstream out(listFile, std::ios::binary);
+        for (int i = 0; i < 100000; ++i)
+            out << "# Name: Listed " << i % 1000 << "\r\nset realmlist 127.0.0." << 1 + i % 250 << ":"
+                << 1000 + i % 50000 << "\r\n";
+    }
+    const fs::path imported = folder / "imported.ini";
+    const double import = medianMicros(
+        3,
+        [&] {
+            IniFile target(imported);
+            if (importServerList(target, listFile).added.size() != 100000)
+                std::abort();
+        },
+        [&] { std::ofstream(imported, std::ios::binary) << "[main]\r\n"; });
+    std::string importedBytes;
+    {
+        std::ifstream in(imported, std::ios::binary);
+        importedBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const double importedReplace = medianMicros(3, [&] { replaceFileContents(copy, importedBytes); });
+    printTimeRow("import 100,000 listed servers (1,000 names, 100 each)", import,
+                 "synced replace of the file it makes", importedReplace);
     fs::remove_all(folder);
 }

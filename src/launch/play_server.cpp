@@ -71,6 +71,12 @@ std::string writeClientFiles(const std::string& gameExecutable, std::string_view
         const fs::path folder = folderText.empty() ? fs::path(".") : text::pathFromText(folderText);
         const std::vector<ConfigUpdate> configs = configWrites(folder, address, targets, virtualStore);
         for (const fs::path& file : realmlists) {
+            refuseLinksOutOf(folder, file);
+            refuseTooLargeRealmlist(file);
+        }
+        for (const ConfigUpdate& config : configs)
+            refuseLinksOutOf(folder, config.file);
+        for (const fs::path& file : realmlists) {
             if (virtualStore.isCopy(file))
                 makeFoldersFor(file);
             writeRealmlist(file, address);

@@ -56,4 +56,15 @@ void writeRealmlist(const std::filesystem::path& file, std::string_view address)
 // every file Play writes that it could not.
 [[noreturn]] void failWriting(const std::filesystem::path& file, const std::string& reason);
 
+// Throws std::runtime_error "<file> is too large (N MB)" for a realmlist
+// larger than any realmlist is: its old bytes are kept while it is written.
+void refuseTooLargeRealmlist(const std::filesystem::path& file);
+
+// Throws std::runtime_error naming the link and where it leads when the file
+// in the game folder, or a folder on its way there, is a link that leads out
+// of the game folder: a game unpacked from an archive holding such links would
+// otherwise have Play replace any file of the player's. A link that stays
+// inside is written through.
+void refuseLinksOutOf(const std::filesystem::path& gameFolder, const std::filesystem::path& file);
+
 }  // namespace kovrel::launch

@@ -41,7 +41,8 @@ bool isUnder(const fs::path& path, const fs::path& folder)
         return false;
     const auto inner = components(path);
     const auto outer = components(folder);
-    return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin(), sameComponent);
+    return outer.size() <= inner.size() &&
+           std::equal(outer.begin(), outer.end(), inner.begin(), sameComponent);
 }
 
 fs::path protectedFolderOf(const fs::path& path, const VirtualStorePlaces& places)

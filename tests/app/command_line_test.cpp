@@ -180,6 +180,18 @@ TEST(CommandLine, AFileTooLargeIsRefusedByName)
     EXPECT_EQ(played.err, "kovrel: " + tooLarge + "\n");
     EXPECT_FALSE(fs::exists(install.game.parent_path() / "realmlist.wtf"));
     EXPECT_FALSE(fs::exists(install.wine.marker()));
+
+    // The same for a realmlist.wtf of a terabyte, though Play never reads it:
+    // its old bytes would be kept while it is written.
+    fs::remove(config);
+    const fs::path realmlist = install.game.parent_path() / "realmlist.wtf";
+    writeBytes(realmlist, "set realmlist old.example.org");
+    fs::resize_file(realmlist, std::uintmax_t{1} << 40);
+    const Result fixed = install.kovrel({"--fix", "--check", "Second realm"});
+    EXPECT_EQ(fixed.status, 1);
+    EXPECT_NE(fixed.err.find(realmlist.string() + " is too large (1048576 MB)"), std::string::npos)
+        << fixed.err;
+    EXPECT_EQ(fs::file_size(realmlist), std::uintmax_t{1} << 40);
 }
 
 // A Wine that cannot run the game ends at once: --play says so with what it

@@ -439,6 +439,91 @@ TEST_P(ClientVersions, WriteExactlyTheFilesTheClientReads)
 INSTANTIATE_TEST_SUITE_P(Play, ClientVersions, ::testing::ValuesIn(kVersions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// A game folder unpacked from an archive may hold links: Play writes through
+// one that stays inside the game folder, and refuses, before anything is
+// written, one that leads out, which would have it replace a file of the
+// player's.
+TEST(Play, WritesThroughLinksOnlyInsideTheGameFolder)
+{
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& game, const fs::path& outside)> link;  // gives the link
+        bool refused;
+    } cases[] = {
+        {"Data/enUS leads out",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_directories(outside / "folder");
+             fs::create_directories(game / "Data");
+             fs::create_directory_symlink(outside / "folder", game / "Data" / "enUS");
+             return game / "Data" / "enUS";
+         },
+         true},
+        {"realmlist.wtf leads to a file of the player's",
+         [](const fs::path& game, const fs::path& outside) {
+             writeBytes(outside / "thesis.txt", "years of work");
+             fs::create_symlink(outside / "thesis.txt", game / "realmlist.wtf");
+             return game / "realmlist.wtf";
+         },
+         true},
+        {"realmlist.wtf leads nowhere outside",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_symlink(outside / "not yet", game / "realmlist.wtf");
+             return game / "realmlist.wtf";
+         },
+         true},
+        {"Config.wtf leads out through a relative link",
+         [](const fs::path& game, const fs::path& outside) {
+             // A file of the player's that happens to hold a line Play rewrites.
+             writeBytes(outside / "settings.conf", "SET realmList \"old.example.org\"\r\n# mine\r\n");
+             fs::create_directories(game / "WTF");
+             fs::create_symlink(fs::relative(outside / "settings.conf", game / "WTF"),
+                                game / "WTF" / "Config.wtf");
+             return game / "WTF" / "Config.wtf";
+         },
+         true},
+        {"Data/enUS leads to another folder inside",
+         [](const fs::path& game, const fs::path&) {
+             fs::create_directories(game / "Data" / "enGB");
+             fs::create_directory_symlink("enGB", game / "Data" / "enUS");
+             return game / "Data" / "enUS";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        client.makeGame();
+        const fs::path outside = client.folder / "outside";
+        fs::create_directories(outside);
+        const fs::path link = c.link(client.game, outside);
+        const auto filesOutside = [&outside] {
+            std::map<fs::path, std::string> files;
+            for (const auto& entry : fs::recursive_directory_iterator(outside))
+                files[entry.path()] = entry.is_regular_file() ? readBytes(entry.path()) : "(folder)";
+            return files;
+        };
+        const auto before = filesOutside();
+        const PlayOutcome outcome = client.play();
+        if (!c.refused) {
+            EXPECT_EQ(outcome.result, PlayResult::Started) << c.name << ": " << outcome.reason;
+            EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+            EXPECT_EQ(readBytes(client.game / "Data" / "enGB" / "realmlist.wtf"), kWritten) << c.name;
+            continue;
+        }
+        EXPECT_EQ(outcome.result, PlayResult::RealmlistNotWritable) << c.name;
+        EXPECT_NE(outcome.reason.find(link.string() + " is a link to "), std::string::npos)
+            << c.name << ": " << outcome.reason;
+        EXPECT_NE(outcome.reason.find("outside the game folder"), std::string::npos) << c.name;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+        // Nothing was written, inside or out.
+        EXPECT_FALSE(fs::exists(client.game / "realmlist.wtf") &&
+                     !fs::is_symlink(client.game / "realmlist.wtf"))
+            << c.name;
+        EXPECT_EQ(filesOutside(), before) << c.name << ": a file outside the game folder was written";
+    }
+}
+#endif
+
 // Modern Classic (1.15 in "_classic_era_", 4.4 in "_classic_", WowClassic.exe)
 // runs on the engine of 6.0 and later and reads what it reads.
 TEST(Play, ModernClassicClientsGetWhatSixPointOhReads)
