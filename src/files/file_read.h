@@ -60,8 +60,8 @@ private:
 };
 
 // The most a file of each kind Kovrel reads whole may hold.
-inline constexpr std::uintmax_t kMaxRealmlistSize = std::uintmax_t{1} << 20;    // realmlist.wtf: one line
-inline constexpr std::uintmax_t kMaxConfigSize = std::uintmax_t{16} << 20;      // WTF/Config.wtf: a few KB
+inline constexpr std::uintmax_t kMaxRealmlistSize = std::uintmax_t{1} << 20;     // realmlist.wtf: one line
+inline constexpr std::uintmax_t kMaxConfigSize = std::uintmax_t{16} << 20;       // WTF/Config.wtf: a few KB
 inline constexpr std::uintmax_t kMaxServerListSize = std::uintmax_t{256} << 20;  // a list to import
 
 // The bytes of a regular file, read without ever waiting on a FIFO; nullopt
@@ -84,6 +84,5 @@ inline constexpr std::size_t kReadPieceSize = std::size_t{16} * 1024;
 // when nothing is there; throws as readRegularFile does.
 std::optional<FileIdentity> readRegularFileInPieces(const std::filesystem::path& path,
                                                     const std::function<void(std::string_view)>& piece);
-
 
 }  // namespace kovrel::files

@@ -387,7 +387,7 @@ struct WatchMessage {
 
 // The start log is kept to this size: past it, the log starts again, so that
 // what the program wrote last is always there.
-constexpr off_t kStartLogBound = 256 * 1024;
+constexpr off_t kStartLogBound = off_t{256} * 1024;
 constexpr char kLinesLeftOut[] = "(earlier lines left out)\n";
 
 void closeQuietly(int fd)

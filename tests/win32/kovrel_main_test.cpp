@@ -716,8 +716,8 @@ TEST(Win32MessageBox, ShowsTheDetailsExactly)
                                 "<b>not bold</b> &amp; C:\\Games\\Tom & Jerry\\realmlist.wtf";
     const std::string caption = "Kovrel message box test";
     std::thread shown([&] {
-        dialogs().showMessage(nullptr, {caption, "A & B", window::MessageIcon::Error,
-                                        window::MessageButtons::Ok, details});
+        dialogs().showMessage(
+            nullptr, {caption, "A & B", window::MessageIcon::Error, window::MessageButtons::Ok, details});
     });
     HWND box = nullptr;
     for (int attempt = 0; attempt < 3000 && !box; ++attempt) {
@@ -727,7 +727,8 @@ TEST(Win32MessageBox, ShowsTheDetailsExactly)
     }
     ASSERT_NE(box, nullptr) << "the message box did not appear";
     std::wstring text(4096, L'\0');
-    text.resize(static_cast<std::size_t>(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()))));
     const LONG style = GetWindowLongW(GetDlgItem(box, 0xFFFF), GWL_STYLE);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     shown.join();
