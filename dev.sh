@@ -148,7 +148,7 @@ package-windows)
 bench-windows)
     install_missing "${windows_packages[@]}"
     cmake --preset windows >/dev/null
-    cmake --build --preset windows --target package_windows minimal_window
+    cmake --build --preset windows --target package_windows minimal_window controls_window
     exec xvfb-run -a -s '-screen 0 1024x768x24' bench/windows/run.sh build-windows
     ;;
 *)

@@ -96,7 +96,7 @@ void measure(std::size_t servers)
     const auto simulated = std::chrono::minutes(2);
     for (auto passed = Clock::duration::zero(); passed < simulated; passed += timing.gap) {
         now += timing.gap;
-        timed([&] { logic.checkServers(); });
+        timed([&] { logic.timerElapsed(Timer::ServerChecks); });
         for (const auto probe : std::set<std::uint64_t>(probes.running)) {
             probes.running.erase(probe);
             timed([&] {

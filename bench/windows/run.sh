@@ -11,8 +11,10 @@ build=$(cd "${1:-build-windows}" && pwd)
 runs=${KOVREL_BENCH_RUNS:-11}
 shipped=$build/packaging/windows/stage/kovrel.exe
 reference=$build/bench/windows/minimal_window.exe
+# The same window and controls as kovrel.exe's, without its logic.
+controls=$build/bench/windows/controls_window.exe
 [[ -n "${DISPLAY:-}" ]] || { echo "Wine needs an X display for the windows: xvfb-run -a $0 $*" >&2; exit 2; }
-for program in "$shipped" "$reference"; do
+for program in "$shipped" "$reference" "$controls"; do
     [[ -f "$program" ]] || { echo "$program is missing: build the windows preset first" >&2; exit 2; }
 done
 
@@ -36,9 +38,10 @@ wine cmd <"$work/hold" >/dev/null 2>&1 &
 exec 3>"$work/hold"
 
 # Each program in a folder of its own, kovrel.exe with its settings beside it.
-mkdir -p "$work/kovrel" "$work/minimal"
+mkdir -p "$work/kovrel" "$work/minimal" "$work/controls"
 cp "$shipped" "$work/kovrel/kovrel.exe"
 cp "$reference" "$work/minimal/minimal_window.exe"
+cp "$controls" "$work/controls/controls_window.exe"
 {
     printf '[main]\r\nwowpath=C:\\Games\\World of Warcraft\\Wow.exe\r\nFullInfo=1\r\n'
     for i in $(seq 0 9); do
@@ -60,13 +63,16 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 time_run "$work/minimal/minimal_window.exe" >/dev/null  # the disk cache and Wine's first start, for both
 time_run "$work/kovrel/kovrel.exe" >/dev/null
-kovrel_times=() minimal_times=()
+time_run "$work/controls/controls_window.exe" >/dev/null
+kovrel_times=() minimal_times=() controls_times=()
 for _ in $(seq "$runs"); do
     minimal_times+=("$(time_run "$work/minimal/minimal_window.exe")") || exit 1
+    controls_times+=("$(time_run "$work/controls/controls_window.exe")") || exit 1
     kovrel_times+=("$(time_run "$work/kovrel/kovrel.exe")") || exit 1
 done
 kovrel_median=$(printf '%s\n' "${kovrel_times[@]}" | median)
 minimal_median=$(printf '%s\n' "${minimal_times[@]}" | median)
+controls_median=$(printf '%s\n' "${controls_times[@]}" | median)
 kovrel_size=$(stat -c %s "$shipped")
 minimal_size=$(stat -c %s "$reference")
 
@@ -74,11 +80,13 @@ echo "Kovrel for Windows, $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each"
 echo
 echo "| figure | kovrel | reference | reference figure | ratio |"
 echo "|---|---|---|---|---|"
-awk -v wine="$(wine --version)" -v k="$kovrel_median" -v m="$minimal_median" \
+awk -v wine="$(wine --version)" -v k="$kovrel_median" -v m="$minimal_median" -v c="$controls_median" \
     -v ks="$kovrel_size" -v ms="$minimal_size" 'BEGIN {
     printf "| **kovrel.exe under %s, Xvfb** | | | | |\n", wine
     printf "| start-up to the first paint, 10 servers | %.2f ms | minimal Win32 window | %.2f ms | %.2f |\n",
            k / 1000, m / 1000, k / m
+    printf "| start-up to the first paint, 10 servers | %.2f ms | the same 25 controls without Kovrel'"'"'s logic | %.2f ms | %.2f |\n",
+           k / 1000, c / 1000, k / c
     printf "| size of kovrel.exe as shipped (stripped, static) | %d KiB | minimal Win32 window | %d KiB | %.2f |\n",
            ks / 1024, ms / 1024, ks / ms
 }'

@@ -1,6 +1,6 @@
 #include "build_info.h"
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace kovrel::client {
 
-using detail::equalIgnoringCase;
+using text::equalsIgnoreCase;
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string_view trimmed(std::string_view text)
 std::optional<std::size_t> columnNamed(const std::vector<std::string_view>& header, std::string_view name)
 {
     for (std::size_t i = 0; i < header.size(); ++i)
-        if (equalIgnoringCase(trimmed(header[i].substr(0, header[i].find('!'))), name))
+        if (equalsIgnoreCase(trimmed(header[i].substr(0, header[i].find('!'))), name))
             return i;
     return std::nullopt;
 }
@@ -71,7 +71,7 @@ BuildInfoRow buildInfoRow(std::string_view table, std::string_view product)
         row = &*firstActive;
     if (!product.empty()) {
         const auto own = std::find_if(lines.begin() + 1, lines.end(), [&](const auto& fields) {
-            return equalIgnoringCase(field(fields, productColumn), product);
+            return equalsIgnoreCase(field(fields, productColumn), product);
         });
         if (own != lines.end())
             row = &*own;
@@ -110,7 +110,7 @@ std::string productOfFolder(std::string_view folder)
         {"_classic_era_ptr_", "wow_classic_era_ptr"},
     };
     for (const auto& [name, product] : kProducts)
-        if (equalIgnoringCase(folder, name))
+        if (equalsIgnoreCase(folder, name))
             return std::string(product);
     return {};
 }

@@ -1,6 +1,6 @@
 #include "client_family.h"
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 #include <algorithm>
 #include <tuple>
@@ -11,9 +11,8 @@ namespace {
 
 bool containsIgnoringCase(std::string_view text, std::string_view part)
 {
-    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return detail::lowerAscii(a) == detail::lowerAscii(b);
-    });
+    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                                   [](char a, char b) { return text::lowerAscii(a) == text::lowerAscii(b); });
     return found != text.end();
 }
 

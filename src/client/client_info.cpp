@@ -1,6 +1,6 @@
 #include "client_info.h"
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 #include "client/build_info.h"
 
@@ -10,7 +10,7 @@
 
 namespace kovrel::client {
 
-using detail::startsWithIgnoringCase;
+using text::startsWithIgnoreCase;
 
 // Told by the executable's name, the install's layout and the product that
 // .build.info names, since modern Classic numbers itself 1.x to 5.x.
@@ -19,7 +19,7 @@ ClientInfo identifyClient(const std::filesystem::path& gameExecutable)
     ClientInfo info;
     const bool battleNetFolder = !productOfFolder(gameExecutable.parent_path().filename().string()).empty();
     info.modernEngine =
-        battleNetFolder || startsWithIgnoringCase(gameExecutable.filename().string(), "WowClassic");
+        battleNetFolder || startsWithIgnoreCase(gameExecutable.filename().string(), "WowClassic");
     if (const auto file = openRegularFile(gameExecutable)) {
         const ExecutableFacts facts = readExecutable(*file);
         info.machine = facts.machine;
@@ -34,7 +34,7 @@ ClientInfo identifyClient(const std::filesystem::path& gameExecutable)
     if (row.version) {
         info.version = row.version;
         info.versionSource = VersionSource::buildInfo;
-        info.modernEngine = info.modernEngine || startsWithIgnoringCase(row.product, "wow_classic");
+        info.modernEngine = info.modernEngine || startsWithIgnoreCase(row.product, "wow_classic");
     }
     return info;
 }

@@ -1,6 +1,6 @@
 #include "game_search.h"
 
-#include "ascii_case.h"
+#include "text/ascii_case.h"
 
 #include "game_search_internal.h"
 
@@ -18,8 +18,8 @@ namespace {
 // Wine's own files: thousands of them, and never a game.
 bool isPrefixSystemFolder(const fs::path& folder)
 {
-    return detail::equalIgnoringCase(folder.filename().string(), "windows") &&
-           detail::equalIgnoringCase(folder.parent_path().filename().string(), "drive_c");
+    return text::equalsIgnoreCase(folder.filename().string(), "windows") &&
+           text::equalsIgnoreCase(folder.parent_path().filename().string(), "drive_c");
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ bool isGameClientName(const fs::path& file)
                                                   "wowclassicb.exe"};
     const std::string name = file.filename().string();
     return std::any_of(std::begin(kNames), std::end(kNames),
-                       [&name](std::string_view known) { return detail::equalIgnoringCase(name, known); });
+                       [&name](std::string_view known) { return text::equalsIgnoreCase(name, known); });
 }
 
 std::vector<fs::path> findGameClients(const std::vector<fs::path>& roots, const SearchLimits& limits,

@@ -1,6 +1,7 @@
 #include "file_lock.h"
 
 #include "file_replace_internal.h"
+#include "text/hash.h"
 
 #include <cwchar>
 #include <string>
@@ -87,13 +88,9 @@ namespace {
 // own. A link is followed by reading it, for the same reason.
 std::wstring mutexName(const fs::path& file)
 {
-    const std::wstring text = canonicalLockPath(file);
-    // FNV-1a of the path: names may not hold '\\' and are limited in length.
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const wchar_t c : text) {
-        hash ^= static_cast<std::uint64_t>(c);
-        hash *= 1099511628211ULL;
-    }
+    const std::wstring canonical = canonicalLockPath(file);
+    // A hash of the path: names may not hold '\\' and are limited in length.
+    const std::uint64_t hash = text::fnv1a64(canonical);
     wchar_t name[64];
     std::swprintf(name, 64, L"Local\\kovrel-settings-%016llx", static_cast<unsigned long long>(hash));
     return name;

@@ -95,9 +95,32 @@ std::vector<fs::path> replaceLeftovers(const fs::path& folder)
 
 }  // namespace
 
+namespace {
+
+// The path in full, as the current folder makes it: a bare file name
+// ("list.txt") has no folder to put the temporary file in otherwise.
+fs::path fullPathOf(const fs::path& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length + 1);
+    }
+    return path;
+}
+
+}  // namespace
+
 void replaceFileContents(const fs::path& path, std::string_view bytes)
 {
-    const fs::path target = resolveTarget(path);
+    const fs::path target = resolveTarget(fullPathOf(path));
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -2,12 +2,14 @@
 
 #include "files/file_replace.h"
 #include "realmlist.h"
+#include "text/ascii_case.h"
 #include "text/path_text.h"
 
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -23,20 +25,8 @@ bool isLocaleName(const std::string& name)
     static constexpr std::string_view kLocales[] = {"enUS", "enGB", "enCN", "enTW", "deDE",
                                                     "frFR", "esES", "esMX", "ruRU", "koKR",
                                                     "zhCN", "zhTW", "ptBR", "ptPT", "itIT"};
-    return std::any_of(std::begin(kLocales), std::end(kLocales), [&name](std::string_view locale) {
-        return name.size() == locale.size() &&
-               std::equal(name.begin(), name.end(), locale.begin(), [](char a, char b) {
-                   const auto lower = [](char c) {
-                       return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                   };
-                   return lower(a) == lower(b);
-               });
-    });
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return std::any_of(std::begin(kLocales), std::end(kLocales),
+                       [&name](std::string_view locale) { return text::equalsIgnoreCase(name, locale); });
 }
 
 bool isBlank(char c)
@@ -47,11 +37,8 @@ bool isBlank(char c)
 // Skips the word at pos, letter case ignored; npos when it is not there.
 std::size_t skipWord(std::string_view line, std::size_t pos, std::string_view word)
 {
-    if (line.size() - pos < word.size())
+    if (!text::startsWithIgnoreCase(line.substr(pos), word))
         return std::string_view::npos;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (asciiLower(line[pos + i]) != asciiLower(word[i]))
-            return std::string_view::npos;
     return pos + word.size();
 }
 
@@ -192,17 +179,92 @@ std::string withRealmListSet(std::string_view config, std::string_view address)
 
 namespace {
 
-std::optional<ConfigUpdate> configRealmListChange(const fs::path& gameFolder, std::string_view address)
+// The file's bytes; nullopt when it is missing. Throws std::runtime_error
+// naming the file and the reason: Play writes it, so it says so.
+std::optional<std::string> readConfig(const fs::path& file)
 {
-    const fs::path file = gameFolder / "WTF" / "Config.wtf";
-    std::optional<std::string> config;
     try {
-        config = files::readRegularFile(file, files::kMaxConfigSize);
+        return files::readRegularFile(file, files::kMaxConfigSize);
     } catch (const files::FileTooLarge& error) {
         throw std::runtime_error(error.what());
     } catch (const std::system_error& error) {
         failWriting(file, error.code().message());
     }
+}
+
+// The configuration without its "SET <name>" lines, each with its line end; a
+// byte-order mark before the first line stays.
+std::string withVariableRemoved(std::string_view config, std::string_view name)
+{
+    std::string out;
+    out.reserve(config.size());
+    std::size_t pos = 0;
+    while (pos < config.size()) {
+        const std::size_t newline = config.find('\n', pos);
+        const std::size_t next = newline == std::string_view::npos ? config.size() : newline + 1;
+        const std::string_view line = config.substr(pos, next - pos);
+        if (variableValue(line, name, pos == 0) == std::string_view::npos)
+            out.append(line);
+        else if (pos == 0 && line.starts_with("\xEF\xBB\xBF"))
+            out.append("\xEF\xBB\xBF");
+        pos = next;
+    }
+    return out;
+}
+
+// The name as the client can be given it again, else empty.
+std::string keepable(std::string value)
+{
+    return settings::KeepableLoginName(value) ? value : std::string();
+}
+
+std::string lastValue(std::string_view config, std::string_view name)
+{
+    std::vector<std::string> values = variableValues(config, name);
+    return values.empty() ? std::string() : keepable(std::move(values.back()));
+}
+
+}  // namespace
+
+bool keepsLoginLines(const client::ClientTargets& targets, std::string_view config)
+{
+    return targets.versionKnown || holdsVariable(config, "accountName") || holdsVariable(config, "realmName");
+}
+
+settings::LoginNames loginNamesOf(std::string_view config)
+{
+    return {lastValue(config, "accountName"), lastValue(config, "realmName")};
+}
+
+std::string withLoginNames(std::string_view config, const settings::LoginNames& names)
+{
+    std::string out(config);
+    for (const auto& [name, value] : {std::pair{std::string_view("accountName"), keepable(names.accountName)},
+                                      std::pair{std::string_view("realmName"), keepable(names.realmName)}})
+        out = value.empty() ? withVariableRemoved(out, name) : withVariableSetOrAdded(out, name, value);
+    return out;
+}
+
+std::optional<settings::LoginNames> rememberedLogin(const fs::path& gameFolder,
+                                                    const client::ClientTargets& targets,
+                                                    const ClientVirtualisation& virtualStore)
+{
+    fs::path file = gameFolder / "WTF" / "Config.wtf";
+    std::error_code ec;
+    if (virtualStore.virtualised && fs::exists(fs::symlink_status(virtualStore.copyOf(file), ec)))
+        file = virtualStore.copyOf(file);
+    const std::string config = readConfig(file).value_or("");
+    if (!keepsLoginLines(targets, config))
+        return std::nullopt;
+    return loginNamesOf(config);
+}
+
+namespace {
+
+std::optional<ConfigUpdate> configRealmListChange(const fs::path& gameFolder, std::string_view address)
+{
+    const fs::path file = gameFolder / "WTF" / "Config.wtf";
+    const std::optional<std::string> config = readConfig(file);
     if (!config || !holdsVariable(*config, "realmList"))
         return std::nullopt;
     // A quote would end the value early and leave the rest as garbage.
@@ -230,34 +292,33 @@ std::optional<ConfigUpdate> configRealmListUpdate(const fs::path& gameFolder, st
 }
 
 std::optional<ConfigUpdate> configChangeFor(const fs::path& gameFolder, std::string_view address,
-                                            const client::ClientTargets& targets)
+                                            const client::ClientTargets& targets,
+                                            const std::optional<settings::LoginNames>& login)
 {
-    if (!targets.versionKnown)
-        return configRealmListChange(gameFolder, address);
     // Before 3.0 the client never reads its server from Config.wtf.
-    if (!targets.localeRealmlists && !targets.configRealmList)
+    const bool readsRealmList = !targets.versionKnown || targets.localeRealmlists || targets.configRealmList;
+    if (!readsRealmList && !login)
         return std::nullopt;
-    // Up to 5.0.3 a realmList line there overrides the realmlist files: kept in
-    // step when present, never added.
-    if (!targets.configRealmList)
-        return configRealmListChange(gameFolder, address);
-
     const fs::path file = gameFolder / "WTF" / "Config.wtf";
-    std::optional<std::string> config;
-    try {
-        config = files::readRegularFile(file, files::kMaxConfigSize);
-    } catch (const files::FileTooLarge& error) {
-        throw std::runtime_error(error.what());
-    } catch (const std::system_error& error) {
-        failWriting(file, error.code().message());
+    const std::optional<std::string> config = readConfig(file);
+    std::string updated = config.value_or("");
+    // From 5.0.4 the lines are added when missing; before, and for an unknown
+    // version, a realmList line there overrides the realmlist files: kept in
+    // step when present, never added.
+    const bool addsLines = targets.versionKnown && targets.configRealmList;
+    if (addsLines || (readsRealmList && holdsVariable(updated, "realmList"))) {
+        // A quote would end the value early and leave the rest as garbage.
+        if (address.find('"') != std::string_view::npos)
+            failWriting(file, "the address holds a double quote");
+        updated = addsLines ? withVariableSetOrAdded(updated, "realmList", address)
+                            : withRealmListSet(updated, address);
+        if (targets.configPortal)
+            updated = withVariableSetOrAdded(updated, "portal", address);
     }
-    if (address.find('"') != std::string_view::npos)
-        failWriting(file, "the address holds a double quote");
-    std::string updated = withVariableSetOrAdded(config.value_or(""), "realmList", address);
-    if (targets.configPortal)
-        updated = withVariableSetOrAdded(updated, "portal", address);
-    if (config && updated == *config)
-        return std::nullopt;
+    if (login && keepsLoginLines(targets, config.value_or("")))
+        updated = withLoginNames(updated, *login);
+    if (config ? updated == *config : updated.empty())
+        return std::nullopt;  // already so, or nothing to make
     return ConfigUpdate{file, std::move(updated)};
 }
 
@@ -280,9 +341,10 @@ std::optional<ConfigUpdate> configUpdateFor(const fs::path& gameFolder, std::str
 
 std::vector<ConfigUpdate> configWrites(const fs::path& gameFolder, std::string_view address,
                                        const client::ClientTargets& targets,
-                                       const ClientVirtualisation& virtualStore)
+                                       const ClientVirtualisation& virtualStore,
+                                       const std::optional<settings::LoginNames>& login)
 {
-    std::optional<ConfigUpdate> own = configChangeFor(gameFolder, address, targets);
+    std::optional<ConfigUpdate> own = configChangeFor(gameFolder, address, targets, login);
     const std::optional<std::string> refusal = own ? configWriteRefusal(*own) : std::nullopt;
     std::vector<ConfigUpdate> updates;
     if (!virtualStore.virtualised) {
@@ -297,7 +359,7 @@ std::vector<ConfigUpdate> configWrites(const fs::path& gameFolder, std::string_v
     std::optional<ConfigUpdate> copy;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(copyFile, ec)))
-        copy = configChangeFor(copyFolder, address, targets);
+        copy = configChangeFor(copyFolder, address, targets, login);
     else if (refusal)
         copy = ConfigUpdate{copyFile, own->bytes};
     if (own && !refusal)
@@ -323,12 +385,6 @@ void writeConfig(const ConfigUpdate& update)
     } catch (const std::system_error& error) {
         failWriting(update.file, error.code().message());
     }
-}
-
-void setConfigRealmList(const fs::path& gameFolder, std::string_view address)
-{
-    if (const auto update = configRealmListUpdate(gameFolder, address))
-        writeConfig(*update);
 }
 
 }  // namespace kovrel::launch

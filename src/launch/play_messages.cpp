@@ -46,6 +46,17 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome)
         return {outcome.gameExecutable + " does not exist!", "", false};
     case PlayResult::RealmlistNotWritable:
         return {outcome.reason, "", true};
+    case PlayResult::SettingsNotWritable:
+        return {outcome.reason + ". Nothing was written or started.", "", true};
+    case PlayResult::CacheNotCleared:
+        return {"Unable to empty the cache folder " + text::textFromPath(outcome.clearedFolder) +
+                    " before playing another server. Nothing was written or started.",
+                outcome.reason, true};
+    case PlayResult::SettingsNotSaved:
+        return {outcome.reason +
+                    ". The game's files name the server, but the server last played there could not be "
+                    "kept, so the game was not started.",
+                "", true};
     case PlayResult::ClientRunning:
         return {outcome.gameExecutable +
                     " is running; it rewrites WTF/Config.wtf when it exits. Close it first.",

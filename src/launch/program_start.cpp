@@ -28,10 +28,4 @@ std::string lastLines(std::string_view tail, bool cutAtStart)
     return text;
 }
 
-std::string startProgram(const std::filesystem::path& file)
-{
-    const StartPlan plan = planStart(file);
-    return plan.refusal.empty() ? startWatched(plan, {}).failure : plan.refusal;
-}
-
 }  // namespace kovrel::launch

@@ -108,10 +108,6 @@ StartedProgram startWatched(const StartPlan& plan, const std::filesystem::path& 
 // which is left out.
 std::string lastLines(std::string_view tail, bool cutAtStart);
 
-// planStart, then startWatched without a log: empty when the program is
-// running, otherwise the reason it is not.
-std::string startProgram(const std::filesystem::path& file);
-
 // The Wine prefix a Windows program is installed in: the nearest folder above
 // it that holds both "drive_c" and "system.reg", all three owned by this user
 // and writable by nobody else; the search stops at the first folder this user

@@ -2,10 +2,10 @@
 
 #include "client/byte_source.h"
 #include "client/executable_file.h"
+#include "text/ascii_case.h"
 #include "wine_choice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -33,10 +33,7 @@ namespace {
 
 std::string lowerExtension(const fs::path& file)
 {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return text::loweredAscii(file.extension().string());
 }
 
 // Read without ever waiting: a FIFO swapped in for the file is not read.

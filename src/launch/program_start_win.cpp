@@ -190,6 +190,12 @@ StartPlan planStart(const fs::path& file)
     return plan;
 }
 
+// Windows starts its programs itself: there is no Wine to choose.
+StartPlan planStart(const fs::path& file, const StartOptions&)
+{
+    return planStart(file);
+}
+
 namespace {
 
 // Closes a handle when it goes.

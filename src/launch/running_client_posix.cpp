@@ -1,5 +1,7 @@
 #include "running_client.h"
 
+#include "text/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -43,13 +45,6 @@ std::optional<fs::path> readLink(const std::string& path)
     return ec ? std::nullopt : std::optional<fs::path>(std::move(target));
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 fs::path canonicalOr(const fs::path& path)
 {
     std::error_code ec;
@@ -89,7 +84,7 @@ public:
         }
         std::string rest = argument.substr(3);
         std::replace(rest.begin(), rest.end(), '\\', '/');
-        const std::string drive = lower(argument.substr(0, 2));
+        const std::string drive = text::loweredAscii(argument.substr(0, 2));
         const fs::path driveLink = winePrefix() / "dosdevices" / drive;
         if (const auto target = readLink(driveLink.string()))
             return (target->is_absolute() ? *target : driveLink.parent_path() / *target) / rest;
@@ -133,7 +128,7 @@ bool runsFile(const std::string& proc, const fs::path& game, const std::string& 
         // Windows paths match in any letter case.
         const std::size_t slash = argument.find_last_of("/\\");
         const std::string name = slash == std::string::npos ? argument : argument.substr(slash + 1);
-        if (lower(name) != gameName)
+        if (text::loweredAscii(name) != gameName)
             continue;
         const auto path = arguments.unixPath(argument);
         if (path && canonicalOr(*path) == game)
@@ -150,7 +145,7 @@ bool clientRunning(const fs::path& gameExecutable)
     const fs::path game = canonicalOr(fs::absolute(gameExecutable, ec));
     if (ec || !game.has_filename())
         return false;
-    const std::string gameName = lower(game.filename().string());
+    const std::string gameName = text::loweredAscii(game.filename().string());
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return false;

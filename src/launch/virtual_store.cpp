@@ -1,5 +1,7 @@
 #include "virtual_store.h"
 
+#include "text/ascii_case.h"
+
 #include <algorithm>
 #include <iterator>
 #include <system_error>
@@ -26,11 +28,8 @@ std::vector<fs::path::string_type> components(const fs::path& path)
 
 bool sameComponent(const fs::path::string_type& a, const fs::path::string_type& b)
 {
-    const auto lower = [](auto c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<decltype(c)>(c - 'A' + 'a') : c;
-    };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](auto x, auto y) { return lower(x) == lower(y); });
+                      [](auto x, auto y) { return text::lowerAscii(x) == text::lowerAscii(y); });
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// The file calls the snapshots are made of, one file per platform.
+// The file calls the snapshots are made of, one file per platform, and the
+// walk of a tree that copies it with them.
 #pragma once
+
+#include "folder_clearing.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,5 +52,30 @@ bool makeLink(const std::string& target, const std::filesystem::path& at, std::s
 bool makeFolder(const std::filesystem::path& folder, bool mayExist, std::string& error);
 // Makes what was written under the folder durable before anything is deleted.
 bool syncTree(const std::filesystem::path& folder, std::string& error);
+
+// An entry a walk kept, named by its path under the tree's root.
+struct WalkedEntry {
+    std::filesystem::path relative;
+    EntryKind kind = EntryKind::File;
+    std::uintmax_t size = 0;  // a file's
+    std::string target;       // a link's
+};
+
+// What a walk of a tree found (or copied): its entries and their sizes.
+struct TreeWalk {
+    std::vector<WalkedEntry> entries;  // in the order they were walked
+    std::uintmax_t bytes = 0;          // of the files
+    std::size_t files = 0;
+    std::string error;  // the entry that stopped the walk, and why
+    bool cancelled = false;
+};
+
+// Walks the source tree; with a destination, copies each entry there as it
+// goes (a folder there already is an error unless mayExist) and checks each
+// file's size against the listing. An entry that cannot be read or copied
+// stops the walk; with failures, it is counted there instead (by its path in
+// the destination) and the walk goes on. Skipped entries are left out.
+TreeWalk walkTree(const std::filesystem::path& source, const std::filesystem::path* destination,
+                  bool mayExist, const Progress& progress, ClearResult* failures = nullptr);
 
 }  // namespace kovrel::maintenance::detail

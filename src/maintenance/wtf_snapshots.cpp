@@ -1,6 +1,7 @@
 #include "wtf_snapshots.h"
 
 #include "files/file_lock.h"
+#include "text/hash.h"
 #include "text/path_text.h"
 #include "tree_copy.h"
 
@@ -68,7 +69,7 @@ struct RecordEntry {
     }
 };
 
-// What a walk of a tree found (or copied): its entries and their sizes.
+// What a walk of a tree found (or copied), as the record lists it.
 struct Walk {
     std::vector<RecordEntry> entries;
     std::uintmax_t bytes = 0;
@@ -77,90 +78,17 @@ struct Walk {
     bool cancelled = false;
 };
 
-// Walks the source tree; with a destination, copies each entry there as it
-// goes (and checks each file's size against the listing).
-Walk walkTree(const fs::path& source, const fs::path* destination, bool mayExist, const Progress& progress,
-              ClearResult* failures = nullptr)
+// Walks (and copies) the tree as detail::walkTree does, its entries as the
+// record writes them, in the record's order.
+Walk recordedWalk(const fs::path& source, const fs::path* destination, bool mayExist,
+                  const Progress& progress, ClearResult* failures = nullptr)
 {
-    Walk walk;
-    const detail::TreeReader reader(source);
-    std::vector<fs::path> pending{fs::path()};
-    const auto stop = [&](const fs::path& relative, const std::string& why) {
-        if (failures) {
-            failures->fail(destination ? *destination / relative : source / relative, why);
-            return false;
-        }
-        walk.error = text::textFromPath(source / relative) + ": " + why;
-        return true;
-    };
-    while (!pending.empty()) {
-        const fs::path folder = std::move(pending.back());
-        pending.pop_back();
-        std::string error;
-        const auto entries = reader.list(folder.empty() ? source : source / folder, error);
-        if (!entries) {
-            if (stop(folder, error))
-                return walk;
-            continue;
-        }
-        for (const detail::ListedEntry& entry : *entries) {
-            const fs::path relative = folder / entry.name;
-            const fs::path from = source / relative;
-            RecordEntry record{entry.kind, recordPath(relative), 0, {}};
-            bool kept = true;
-            switch (entry.kind) {
-            case EntryKind::Skipped:
-                kept = false;
-                break;
-            case EntryKind::Unsupported:
-                if (stop(relative, entry.why))
-                    return walk;
-                kept = false;
-                break;
-            case EntryKind::Folder:
-                if (destination && !detail::makeFolder(*destination / relative, mayExist, error)) {
-                    if (stop(relative, error))
-                        return walk;
-                    kept = false;
-                    break;
-                }
-                pending.push_back(relative);
-                break;
-            case EntryKind::File:
-                record.size = entry.size;
-                if (destination) {
-                    const auto copied = detail::copyFile(from, *destination / relative, error);
-                    if (!copied || *copied != entry.size) {
-                        // A file the client writes meanwhile, or one that cannot be read.
-                        if (stop(relative, copied ? "it changed while it was copied" : error))
-                            return walk;
-                        kept = false;
-                        break;
-                    }
-                }
-                walk.bytes += entry.size;
-                ++walk.files;
-                break;
-            case EntryKind::Link: {
-                const auto target = detail::readLink(from, error);
-                if (!target || (destination && !detail::makeLink(*target, *destination / relative, error))) {
-                    if (stop(relative, error))
-                        return walk;
-                    kept = false;
-                    break;
-                }
-                record.target = escape(*target);
-                break;
-            }
-            }
-            if (kept)
-                walk.entries.push_back(std::move(record));
-            if (progress && !progress()) {
-                walk.cancelled = true;
-                return walk;
-            }
-        }
-    }
+    detail::TreeWalk done = detail::walkTree(source, destination, mayExist, progress, failures);
+    Walk walk{{}, done.bytes, done.files, std::move(done.error), done.cancelled};
+    walk.entries.reserve(done.entries.size());
+    for (const detail::WalkedEntry& entry : done.entries)
+        walk.entries.push_back({entry.kind, recordPath(entry.relative), entry.size,
+                                entry.kind == EntryKind::Link ? escape(entry.target) : std::string()});
     std::sort(walk.entries.begin(), walk.entries.end());
     return walk;
 }
@@ -277,16 +205,6 @@ std::string localTimeName(std::time_t when, bool forFolder)
     return text;
 }
 
-std::uint64_t fnv1a(const std::string& bytes)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 void removeTree(const fs::path& folder)
 {
     // Only Kovrel's own unfinished copy: remove_all removes links, never what they lead to.
@@ -392,7 +310,7 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
     };
     if (!detail::makeFolder(contents, false, error))
         return fail(text::textFromPath(contents) + ": " + error);
-    const Walk copied = walkTree(folder, &contents, false, progress);
+    const Walk copied = recordedWalk(folder, &contents, false, progress);
     if (copied.cancelled) {
         result.cancelled = true;
         return fail("stopped");
@@ -400,7 +318,7 @@ SnapshotResult snapshotOf(const fs::path& folder, const fs::path& snapshotsFolde
     if (!copied.error.empty())
         return fail(copied.error);
     // The copy is read back and must hold exactly what the walk recorded.
-    const Walk check = walkTree(contents, nullptr, false, {});
+    const Walk check = recordedWalk(contents, nullptr, false, {});
     if (!check.error.empty())
         return fail(check.error);
     if (check.entries != copied.entries || check.bytes != copied.bytes)
@@ -440,7 +358,7 @@ fs::path snapshotsFolderFor(const fs::path& dataFolder, const fs::path& gameFold
             c = '_';
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(fnv1a(std::string(utf8.begin(), utf8.end()))));
+                  static_cast<unsigned long long>(text::fnv1a64(std::string(utf8.begin(), utf8.end()))));
     return dataFolder / "WTF snapshots" / text::pathFromText((shown.empty() ? "game" : shown) + " " + hash);
 }
 
@@ -554,7 +472,7 @@ RestoreResult restoreSnapshot(const Snapshot& chosen, const fs::path& given, con
     if (result.cleared.cancelled)
         return result;
     const fs::path contents = chosen.folder / kContentsName;
-    const Walk copied = walkTree(contents, &folder, true, progress, &result.restored);
+    const Walk copied = recordedWalk(contents, &folder, true, progress, &result.restored);
     if (copied.cancelled) {
         result.restored.cancelled = true;
         return result;

@@ -4,7 +4,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
+// After the socket headers, whose types it uses.
+#include "socket_address.h"
 
 namespace kovrel::probe::system {
 
@@ -40,42 +41,6 @@ ConnectOutcome outcomeOf(int error)
     default:
         return {ConnectStatus::Failed, text::systemMessage(error)};
     }
-}
-
-int toSockaddr(const Address& address, std::uint16_t port, sockaddr_storage& storage)
-{
-    storage = {};
-    if (address.family == Address::Family::IPv4) {
-        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(port);
-        std::memcpy(&v4.sin_addr, address.bytes.data(), 4);
-        return sizeof v4;
-    }
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(port);
-    std::memcpy(&v6.sin6_addr, address.bytes.data(), 16);
-    v6.sin6_scope_id = address.scopeId;
-    return sizeof v6;
-}
-
-std::optional<Address> fromSockaddr(const sockaddr* found)
-{
-    Address address;
-    if (found->sa_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(found);
-        std::memcpy(address.bytes.data(), &v4->sin_addr, 4);
-        return address;
-    }
-    if (found->sa_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(found);
-        address.family = Address::Family::IPv6;
-        std::memcpy(address.bytes.data(), &v6->sin6_addr, 16);
-        address.scopeId = v6->sin6_scope_id;
-        return address;
-    }
-    return std::nullopt;
 }
 
 std::vector<Address> addressesOf(const std::string& host, int flags)
@@ -156,7 +121,7 @@ ConnectOutcome connectOnce(const Address& address, std::uint16_t port,
                            std::chrono::steady_clock::time_point deadline, StopSignal& stop)
 {
     sockaddr_storage storage;
-    const int length = toSockaddr(address, port, storage);
+    const socklen_t length = toSockaddr(address, port, storage);
     const Socket socket(::socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP), WSACreateEvent());
     if (socket.socket() == INVALID_SOCKET || socket.event() == WSA_INVALID_EVENT)
         return {ConnectStatus::Failed, text::systemMessage(WSAGetLastError())};

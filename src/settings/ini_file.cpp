@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include "files/file_replace.h"
+#include "text/hash.h"
 #include "text/integer_text.h"
 #include "text/path_text.h"
 
@@ -26,11 +27,6 @@ std::string_view trimBlanks(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char asciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool holdsLineBreak(std::string_view text)
@@ -119,12 +115,10 @@ template <typename F> void forEachLineOf(std::string_view bytes, F f)
 // FNV-1a of the name with its letters in upper case.
 std::size_t foldedHash(std::string_view name)
 {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(asciiUpper(c));
-        hash *= 1099511628211ULL;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 32));
+    text::Fnv1a64 hash;
+    for (const char c : name)
+        hash.add(static_cast<unsigned char>(text::upperAscii(c)));
+    return static_cast<std::size_t>(hash.value() ^ (hash.value() >> 32));
 }
 
 // True when every line of the bytes ends in CR LF: no lone CR or LF, and a
@@ -167,12 +161,6 @@ bool crLfOnly(std::string_view bytes)
 constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{1} << 30;
 
 }  // namespace
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
-}
 
 IniFile::IniFile(fs::path path, ReplaceFile replace) : path_(std::move(path)), replace_(std::move(replace)) {}
 

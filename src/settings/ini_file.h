@@ -5,6 +5,7 @@
 
 #include "files/file_lock.h"
 #include "files/file_replace.h"
+#include "text/ascii_case.h"
 
 #include <chrono>
 #include <cstdint>
@@ -175,6 +176,8 @@ private:
     std::chrono::milliseconds lockWait_ = kChangeLockWait;
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Section names and keys compare letter case of A to Z aside, as the
+// settings' callers compare server names.
+using text::equalsIgnoreCase;
 
 }  // namespace kovrel::settings

@@ -3,6 +3,7 @@
 #include "files/file_read.h"
 #include "files/file_replace.h"
 #include "server_records.h"
+#include "text/ascii_case.h"
 #include "text/path_text.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::string_view trimmed(std::string_view text)
 // The rest of a "# Name:" style line, letter case ignored; nullopt for another line.
 std::optional<std::string_view> tagged(std::string_view line, std::string_view tag)
 {
-    if (line.size() < tag.size() || !equalsIgnoreCase(line.substr(0, tag.size()), tag))
+    if (!text::startsWithIgnoreCase(line, tag))
         return std::nullopt;
     return trimmed(line.substr(tag.size()));
 }
@@ -46,7 +47,7 @@ class TakenNames {
 public:
     explicit TakenNames(const std::vector<std::string>& names)
     {
-        taken_.insert(folded(std::string(kMainSection)));
+        taken_.insert(folded(kMainSection));
         for (const std::string& name : names)
             taken_.insert(folded(name));
     }
@@ -66,13 +67,7 @@ public:
     }
 
 private:
-    static std::string folded(std::string name)
-    {
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return name;
-    }
+    static std::string folded(std::string_view name) { return text::loweredAscii(name); }
     std::unordered_set<std::string> taken_;
     std::unordered_map<std::string, int> nextNumber_;
 };
@@ -82,7 +77,6 @@ private:
 std::optional<std::string> publishedAddress(std::string_view line)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     const auto skipBlanks = [&] {
         while (!line.empty() && blank(line.front()))
             line.remove_prefix(1);
@@ -90,8 +84,7 @@ std::optional<std::string> publishedAddress(std::string_view line)
     const auto word = [&](std::string_view expected) {
         skipBlanks();
         if (line.size() <= expected.size() || !blank(line[expected.size()]) ||
-            !std::equal(expected.begin(), expected.end(), line.begin(),
-                        [&](char a, char b) { return a == lower(b); }))
+            !text::startsWithIgnoreCase(line, expected))
             return false;
         line.remove_prefix(expected.size());
         return true;
@@ -193,10 +186,10 @@ ImportResult importServerList(IniFile& store, const std::filesystem::path& file)
             continue;
         }
         const std::string name = taken.take(wanted);
-        store.WriteString(name, "Address", server.address);
-        store.WriteString(name, "Preloader", "");
-        store.WriteString(name, "AltPath", "");
-        store.WriteString(name, "Comments", server.comments);
+        store.WriteString(name, kAddressKey, server.address);
+        store.WriteString(name, kPreloaderKey, "");
+        store.WriteString(name, kAltPathKey, "");
+        store.WriteString(name, kCommentsKey, server.comments);
         result.added.push_back(name);
     }
     update.commit();

@@ -1,5 +1,7 @@
 #include "integer_text.h"
 
+#include "ascii_case.h"
+
 namespace kovrel::text {
 
 namespace {
@@ -7,11 +9,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-char asciiUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -42,8 +39,8 @@ std::optional<std::int32_t> parseInteger(std::string_view text)
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
-        else if (base == 16 && asciiUpper(c) >= 'A' && asciiUpper(c) <= 'F')
-            digit = asciiUpper(c) - 'A' + 10;
+        else if (base == 16 && upperAscii(c) >= 'A' && upperAscii(c) <= 'F')
+            digit = upperAscii(c) - 'A' + 10;
         else
             return std::nullopt;
         value = value * base + digit;

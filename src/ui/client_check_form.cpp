@@ -48,7 +48,7 @@ void TClientCheckForm::showHeading(const std::string& server, const std::string&
 void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
 {
     ui->places->clear();
-    const QColor red = readableOn(window::MainWindowLogic::kRed, ui->places->palette().color(QPalette::Base));
+    const QColor red = readableOn(window::kRed, ui->places->palette().color(QPalette::Base));
     for (const window::CheckRow& row : rows) {
         auto* item = new QTreeWidgetItem(ui->places, {textOf(row.place), textOf(row.holds),
                                                       QString::fromLatin1(row.used), textOf(row.state)});
@@ -70,8 +70,7 @@ void TClientCheckForm::showSummary(const std::string& text, bool allGood)
     ui->summary->setText(textOf(text));
     QPalette palette = ui->summary->palette();
     palette.setColor(QPalette::WindowText,
-                     readableOn(allGood ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed,
-                                palette.color(QPalette::Window)));
+                     readableOn(allGood ? window::kGreen : window::kRed, palette.color(QPalette::Window)));
     ui->summary->setPalette(palette);
 }
 

@@ -65,10 +65,22 @@ public:
         dialog.setDefaultSuffix(question.defaultSuffix);
         if (!question.lastFile.isEmpty())
             dialog.selectFile(question.lastFile);
+        const QList<QUrl> sidebar = dialog.sidebarUrls();
+        const QStringList history = dialog.history();
+        const QString folder = dialog.directory().absolutePath();
         offerPlaces(dialog, question);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        std::optional<QString> picked;
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            picked = dialog.selectedFiles().constFirst();
+        // Qt writes a file dialog's side bar, history and last folder to
+        // QtProject.conf, which every Qt program of the user reads, as the
+        // dialog goes: the found game folders were this dialog's only. The
+        // folder the player picked a file in stays the last one, as in any Qt program.
+        if (!picked)
+            dialog.setDirectory(folder);
+        dialog.setHistory(history);
+        dialog.setSidebarUrls(sidebar);
+        return picked;
     }
 
     int runModal(QDialog& dialog) override { return dialog.exec(); }

@@ -41,12 +41,6 @@ void setCaption(QWidget& window, const char* context, const window::Caption& cap
 
 }  // namespace
 
-void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm)
-{
-    ApplyEnglishCaptions(mainForm);
-    ApplyEnglishCaptions(addForm);
-}
-
 void ApplyEnglishCaptions(TMainForm& mainForm)
 {
     for (const window::Caption& caption : window::mainWindowCaptions())

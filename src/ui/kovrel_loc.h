@@ -19,11 +19,8 @@ class TAddForm;
 // none for that language. Before the windows are made.
 std::unique_ptr<QTranslator> installCaptionTranslation(const std::string& language);
 
-// Run once, after both windows exist and before the event loop starts.
-void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm);
-
-// The same for one window: the program builds the server dialog when it is
-// first needed and gives it its captions then, before it is shown.
+// Run once for each window, after it is made and before it is shown: the
+// program builds the server dialog when it is first needed.
 void ApplyEnglishCaptions(TMainForm& mainForm);
 void ApplyEnglishCaptions(TAddForm& addForm);
 

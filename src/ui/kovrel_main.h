@@ -7,6 +7,7 @@
 #include "probe/prober.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
+#include "window/colours.h"
 #include "window/main_window_logic.h"
 #include "window/view.h"
 
@@ -106,8 +107,8 @@ private:
     FileOpenDialog ExportDialog = FileOpenDialog::forServerLists(true);
     OptionsMenu* PopupMenu = nullptr;
     // Children: they outlive the logic, which stops them when closing.
-    std::array<QTimer*, std::size(window::kTimers)> timers_{};   // by window::Timer
-    window::Rgb statusColour_ = window::MainWindowLogic::kGrey;  // as the logic asked for it
+    std::array<QTimer*, std::size(window::kTimers)> timers_{};  // by window::Timer
+    window::Rgb statusColour_ = window::kGrey;                  // as the logic asked for it
     bool centred_ = false;
     // Declared last: destroyed first, so no probe result or clearing outlives
     // the controls it would show.

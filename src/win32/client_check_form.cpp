@@ -119,8 +119,7 @@ LRESULT TClientCheckForm::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
         SetBkColor(context, face);
         COLORREF ink = GetSysColor(COLOR_BTNTEXT);
         if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == summary)
-            ink =
-                readableOn(allGood_ ? window::MainWindowLogic::kGreen : window::MainWindowLogic::kRed, face);
+            ink = readableOn(allGood_ ? window::kGreen : window::kRed, face);
         SetTextColor(context, ink);
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -147,8 +146,8 @@ LRESULT TClientCheckForm::drawRow(NMLVCUSTOMDRAW& draw) const
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
         const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
         const bool marked = row < rows_.size() && rows_[row].marked && draw.iSubItem == 3;
-        draw.clrText = marked ? readableOn(window::MainWindowLogic::kRed, GetSysColor(COLOR_WINDOW))
-                              : GetSysColor(COLOR_WINDOWTEXT);
+        draw.clrText =
+            marked ? readableOn(window::kRed, GetSysColor(COLOR_WINDOW)) : GetSysColor(COLOR_WINDOWTEXT);
         return CDRF_NEWFONT;
     }
     default:

@@ -69,12 +69,6 @@ void applyCaptions(HWND window, std::span<const ControlDescription> controls,
 
 }  // namespace
 
-void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm, const std::string& language)
-{
-    ApplyEnglishCaptions(mainForm, language);
-    ApplyEnglishCaptions(addForm, language);
-}
-
 void ApplyEnglishCaptions(TMainForm& mainForm, const std::string& language)
 {
     const LANGID table = tableLanguage(language);

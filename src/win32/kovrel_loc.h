@@ -10,7 +10,6 @@ namespace kovrel::win32 {
 class TMainForm;
 class TAddForm;
 
-void ApplyEnglishCaptions(TMainForm& mainForm, TAddForm& addForm, const std::string& language = {});
 void ApplyEnglishCaptions(TMainForm& mainForm, const std::string& language = {});
 void ApplyEnglishCaptions(TAddForm& addForm, const std::string& language = {});
 

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "options_menu.h"
 #include "probe/prober.h"
+#include "window/colours.h"
 #include "window/main_window_logic.h"
 #include "window/type_ahead.h"
 #include "window/view.h"
@@ -163,7 +164,7 @@ private:
     std::vector<std::wstring> gameFolders_;  // offered by every file dialog, the server dialog's too
     FileOpenDialog ImportDialog = FileOpenDialog::forServerLists(false);
     FileOpenDialog ExportDialog = FileOpenDialog::forServerLists(true);
-    window::Rgb statusColour_ = window::MainWindowLogic::kGrey;
+    window::Rgb statusColour_ = window::kGrey;
     HWND focusBeforeDeactivation_ = nullptr;
     std::vector<HWND> controls_;  // in the order of the window's description
     std::function<void()> firstPaint_;

@@ -1,5 +1,7 @@
 #include "caption_language.h"
 
+#include "text/ascii_case.h"
+
 namespace kovrel::window {
 
 std::string captionLanguage(std::string_view localeName)
@@ -10,7 +12,7 @@ std::string captionLanguage(std::string_view localeName)
             break;
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
             return {};
-        language += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        language += text::lowerAscii(c);
     }
     // "C" and "POSIX" are one letter and five: neither is a language code.
     if (language.size() < 2 || language.size() > 3)

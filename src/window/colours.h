@@ -6,6 +6,12 @@
 
 namespace kovrel::window {
 
+// The status colours: grey while nothing is known, green for a server that
+// answers (a place that points at it), red for one that does not.
+inline constexpr Rgb kGrey{128, 128, 128};
+inline constexpr Rgb kGreen{0, 128, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+
 // The relative luminance of a colour (0 black to 1 white), as contrast ratios
 // are measured for legibility.
 double luminance(Rgb colour);

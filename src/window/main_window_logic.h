@@ -3,25 +3,20 @@
 // shows. A front end forwards its events here and implements the view.
 #pragma once
 
+#include "folder_care_logic.h"
+#include "game_search_logic.h"
 #include "launch/program_start.h"
-#include "maintenance/folder_clearing.h"
-#include "maintenance/trash.h"
-#include "maintenance/wtf_snapshots.h"
 #include "server_checks.h"
+#include "server_list_io.h"
+#include "server_status.h"
 #include "settings/ini_file.h"
-#include "settings/server_list_file.h"
 #include "settings/server_records.h"
 #include "view.h"
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,26 +25,6 @@ struct PlayOutcome;
 }
 
 namespace kovrel::window {
-
-enum class ProbeOutcome : std::uint8_t { Online, Offline };
-
-// A probe's result, as the window shows it.
-struct ProbeReport {
-    ProbeOutcome outcome = ProbeOutcome::Offline;
-    std::chrono::milliseconds duration{0};
-    std::string reason;  // why it is offline
-};
-
-// Starts and stops the status probes; results come back through
-// MainWindowLogic::probeFinished on the window's thread.
-class StatusProbes {
-public:
-    virtual ~StatusProbes() = default;
-    virtual std::uint64_t start(std::string_view address) = 0;
-    virtual void stop(std::uint64_t probe) = 0;
-};
-
-enum class ClearCommand { WDB, WTF, Screenshots };
 
 // What the options menu shows as it opens.
 struct OptionsMenuState {
@@ -66,12 +41,9 @@ public:
     static constexpr std::chrono::milliseconds kRepeatInterval{15000};
 
     // Empties a folder; the folder clearing unless a test passes another.
-    using ClearFunction =
-        std::function<maintenance::ClearResult(const std::filesystem::path&, const maintenance::Progress&)>;
-
-    // Finds the installed game clients, until cancelled turns true; the search
-    // of the places players keep them unless a test passes another.
-    using GameSearch = std::function<std::vector<std::filesystem::path>(const std::atomic<bool>& cancelled)>;
+    using ClearFunction = FolderCareLogic::ClearFunction;
+    // The search for installed clients; the places players keep them unless a test passes another.
+    using GameSearch = window::GameSearch;
 
     MainWindowLogic(MainWindowView& view, StatusProbes& probes, PostToWindow post, ClearFunction clear = {},
                     std::chrono::milliseconds repeatInterval = kRepeatInterval, CheckTiming checkTiming = {},
@@ -121,19 +93,19 @@ public:
     // why; the player may set another program (Wine= in "main", refused
     // unless the start would run it) or go back to the automatic choice.
     void wineCommand();
-    void clearCommand(ClearCommand command);
+    void clearCommand(ClearCommand command) { care_.clearCommand(command); }
     // "Where the client looks...": the check window for the selected server.
     void clientCheckCommand();
     // "Import...": adds the servers a list file names, names made unique,
     // nothing else carried; the first one added is selected. The list is
     // read and written off the window's thread.
-    bool importing() const { return importWorker_.joinable(); }
+    bool importing() const { return listIo_.importing(); }
     void importCommand();
     // "Export...": every server's name, address and comment to a list file.
     void exportCommand();
     // "Restore WTF folder...": one of the game folder's WTF snapshots put back.
-    void restoreWtf();
-    bool clearing() const { return clearWorker_.joinable(); }
+    void restoreWtf() { care_.restoreWtf(); }
+    bool clearing() const { return care_.clearing(); }
 
     void probeFinished(std::uint64_t probe, const ProbeReport& report);
     // The selected server's status is never stale: its probe repeats while the
@@ -149,15 +121,10 @@ public:
     void setCheckEveryServer(bool on);
     // The time asked for by MainWindowView::schedule has come.
     void timerElapsed(Timer timer);
-    void checkServers();
 
     const settings::TWoWServer& currentServer() const { return server_; }
     const std::vector<std::string>& serverNames() const { return *names_; }
     settings::IniFile* store() const { return store_.get(); }
-
-    static constexpr Rgb kGrey{128, 128, 128};
-    static constexpr Rgb kGreen{0, 128, 0};
-    static constexpr Rgb kRed{255, 0, 0};
 
 private:
     // Fills the list anew; reports a file without "main" (removed by another
@@ -171,40 +138,16 @@ private:
     void StopProbe();
     void showSavedServer(const std::string& name);
     void saveServer(const std::string& name, const settings::TWoWServer& fields);
-    // What a worker beside the window did, reported on the window's thread.
-    struct FolderWork {
-        ClearCommand command = ClearCommand::WDB;
-        bool restore = false;
-        std::filesystem::path folder;
-        maintenance::ClearResult cleared;
-        maintenance::SnapshotResult snapshot;  // WTF: the copy kept before the clearing
-        maintenance::TrashResult trash;        // Screenshots
-        maintenance::RestoreResult restored;
-        bool deletedForGood = false;  // Screenshots the trash could not take, deleted as the player agreed
-    };
-    void clearGameFolder(ClearCommand command, const char* confirmation,
-                         const std::vector<const char*>& candidates);
-    bool refusedWhileClientRuns(const std::string& action);
-    std::filesystem::path snapshotsFolder(const std::string& gameFolder) const;
-    void startWork(std::function<FolderWork(const maintenance::Progress&)> work);
-    void clearingEnded(const FolderWork& work);
     void startConfirmed(const launch::PlayOutcome& outcome);
     void showPlayOutcome(const launch::PlayOutcome& outcome);
-    void trashEnded(const FolderWork& work);
     void runServerChecks();
-    void startGameSearch();
 
     MainWindowView& view_;
     StatusProbes& probes_;
     PostToWindow post_;
-    ClearFunction clear_;
-    std::chrono::milliseconds repeatInterval_;
     std::unique_ptr<settings::IniFile> store_;
     settings::TWoWServer server_;
     ServerNames names_ = std::make_shared<const std::vector<std::string>>();
-    std::uint64_t currentProbe_ = 0;
-    bool repeating_ = false;                    // the current probe is a repeat: "Connecting" is not shown
-    std::optional<ProbeOutcome> shownOutcome_;  // of the selected server, once a probe has answered
     bool minimised_ = false;
     bool expanded_ = false;
     bool playEnabled_ = false;  // as Play was last shown
@@ -215,25 +158,11 @@ private:
     std::chrono::milliseconds startConfirmation_;
     std::thread startWorker_;
     std::shared_ptr<launch::StartWatch> startWatch_;
-    std::thread clearWorker_;
-    std::shared_ptr<std::atomic<bool>> clearCancelled_;
+    ServerStatus status_;
     ServerChecks checks_;
-    GameSearch gameSearch_;
-    std::thread searchWorker_;
-    // Shared with the search's worker, which may outlive the window.
-    struct SearchState {
-        std::atomic<bool> cancelled{false};
-        std::mutex posting;  // held while the worker posts, and while the window closes
-    };
-    std::shared_ptr<SearchState> search_ = std::make_shared<SearchState>();
-    struct ImportDone {
-        std::string file;
-        settings::ImportResult result;
-        std::string error, reason;  // why it failed; empty when it did not
-    };
-    void importEnded(const ImportDone& done);
-    std::thread importWorker_;
-    std::shared_ptr<SearchState> importGate_ = std::make_shared<SearchState>();
+    FolderCareLogic care_;
+    GameSearchLogic search_;
+    ServerListIo listIo_;
 };
 
 }  // namespace kovrel::window

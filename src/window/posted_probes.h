@@ -2,8 +2,8 @@
 // arrive on a probe's worker thread, are posted to the window's thread.
 #pragma once
 
-#include "main_window_logic.h"
 #include "probe/prober.h"
+#include "server_status.h"
 #include "view.h"
 
 #include <chrono>

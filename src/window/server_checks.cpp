@@ -1,6 +1,7 @@
 #include "server_checks.h"
 
-#include "main_window_logic.h"
+#include "colours.h"
+#include "server_status.h"
 
 #include <algorithm>
 #include <system_error>
@@ -38,10 +39,10 @@ ServerMark ServerChecks::markOf(const ProbeReport& report)
 {
     if (report.outcome == ProbeOutcome::Online) {
         const std::string latency = std::to_string(report.duration.count()) + " ms";
-        return {ServerState::Online, MainWindowLogic::kGreen, latency, "Online, " + latency};
+        return {ServerState::Online, kGreen, latency, "Online, " + latency};
     }
     return {ServerState::Offline,
-            MainWindowLogic::kRed,
+            kRed,
             {},
             report.reason.empty() ? std::string("Offline") : "Offline: " + report.reason};
 }

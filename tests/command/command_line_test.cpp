@@ -408,11 +408,17 @@ TEST(CommandLine, CheckNamesWhatTheClientStillNeedsAndExitsByIt)
         writeBytes(settings, "[main]\r\nwowpath=" + kovrel::text::textFromPath(game) + "\r\n" + server);
         const std::vector<std::string> check{"--settings", kovrel::text::textFromPath(settings), "--check",
                                              "Realm"};
-        std::vector<std::string> fix = check;
-        fix.push_back("--fix");
-
-        const CommandLineResult fixed = runArguments(fix);
-        EXPECT_EQ(fixed.invocation.status, c.status) << fixed.out << fixed.err;
+        // --fix is read wherever it stands: after the name, before --check, or between them.
+        const std::vector<std::string> settingsArguments(check.begin(), check.begin() + 2);
+        std::vector<std::vector<std::string>> fixes{check, settingsArguments, settingsArguments};
+        fixes[0].push_back("--fix");
+        fixes[1].insert(fixes[1].end(), {"--fix", "--check", "Realm"});
+        fixes[2].insert(fixes[2].end(), {"--check", "--fix", "Realm"});
+        CommandLineResult fixed;
+        for (const auto& fix : fixes) {
+            fixed = runArguments(fix);
+            EXPECT_EQ(fixed.invocation.status, c.status) << fix.back() << ": " << fixed.out << fixed.err;
+        }
         const CommandLineResult checked = runArguments(check);
         EXPECT_EQ(checked.invocation.status, c.status) << checked.out << checked.err;
         EXPECT_EQ(checked.err, "");
@@ -448,7 +454,8 @@ TEST(CommandLine, RestoreWtfListsTheKeptCopiesAndPutsOneBack)
     CommandLineResult listed = run({"--restore-wtf"});
     EXPECT_EQ(listed.invocation.status, 0);
     EXPECT_EQ(listed.out, "");
-    EXPECT_NE(listed.err.find("no copy of the WTF folder"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("No copy of this game's WTF folder has been kept yet."), std::string::npos)
+        << listed.err;
 
     // The window's clearing keeps the copy beside the settings file, where the command line looks.
     using namespace kovrel::maintenance;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cwctype>
+#include <fstream>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -54,6 +56,35 @@ TEST(ChangeLock, EverySpellingOfAPathSharesOneLock)
             }
         }).join();
         EXPECT_EQ(refused, lockHeldElsewhere()) << spelling << " got a lock of its own";
+    }
+}
+
+// A replacement leaves the file's name empty for a moment: the lock one Kovrel
+// takes then and the one another takes while the file is there are one lock.
+TEST(ChangeLock, TheLockIsTheSameWhetherOrNotTheFileIsThere)
+{
+    for (const bool thereWhenHeld : {false, true}) {
+        SCOPED_TRACE(thereWhenHeld ? "held while the file is there" : "held while no file is there");
+        TempFolder folder;
+        const fs::path settings = folder / "kovrel.ini";
+        if (thereWhenHeld)
+            std::ofstream(settings) << "[main]\n";
+        const ChangeLock held(settings);
+        if (thereWhenHeld)
+            fs::remove(settings);
+        else
+            std::ofstream(settings) << "[main]\n";
+        // Another thread asks, as another process would: a lock the holder
+        // keeps makes it wait out its limit and give up.
+        auto other = std::async(std::launch::async, [&settings] {
+            try {
+                ChangeLock second(settings, std::chrono::milliseconds(200));
+                return false;
+            } catch (const std::system_error& error) {
+                return error.code() == lockHeldElsewhere();
+            }
+        });
+        EXPECT_TRUE(other.get()) << "a second Kovrel took the lock the first one holds";
     }
 }
 

@@ -1,6 +1,8 @@
 // Files read whole are held to a bound fitting their kind: a file of a
 // terabyte where a configuration should be is refused, never read into memory.
 #include "files/file_read.h"
+#include "files/file_replace.h"
+#include "support/file_times.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,48 @@ TEST(ReadRegularFile, RefusesAFileOverItsBoundAndNamesIt)
             EXPECT_EQ(error.code(), std::make_error_code(std::errc::file_too_large)) << c.name;
         }
     }
+}
+
+// The identity the settings store compares to notice a file changed behind
+// its back: on Windows the volume's file id stands in for the inode.
+TEST(FileIdentity, TellsFilesApartAndFollowsOneFile)
+{
+    TempFolder folder;
+    const fs::path file = folder / "kovrel.ini";
+    writeBytes(file, "[main]\r\n");
+    writeBytes(folder / "other.ini", "[main]\r\n");
+    const auto first = identifyFile(file);
+    ASSERT_TRUE(first.exists);
+    EXPECT_NE(first.inode, identifyFile(folder / "other.ini").inode) << "two files, one id";
+
+    writeFileInPlace(file, "[main]\r\nFullInfo=1\r\n");
+    const auto rewritten = identifyFile(file);
+    EXPECT_EQ(rewritten.inode, first.inode) << "a file rewritten in place is still that file";
+    EXPECT_EQ(rewritten.size, 20u);
+
+    EXPECT_FALSE(identifyFile(folder / "missing.ini").exists);
+}
+
+// An editor that saves by writing a new file and renaming it over the old
+// one can leave the same size and time: only the id tells them apart.
+TEST(FileIdentity, AFileReplacedByOneOfTheSameSizeAndTimeIsAnother)
+{
+    TempFolder folder;
+    const fs::path file = folder / "kovrel.ini";
+    const fs::path replacement = folder / "kovrel.ini.new";
+    writeBytes(file, "[main]\r\nwowpath=a\r\n");
+    writeBytes(replacement, "[main]\r\nwowpath=b\r\n");
+    copyModificationTime(file, replacement);
+    const auto before = identifyFile(file);
+
+    fs::rename(replacement, file);
+
+    const auto after = identifyFile(file);
+    ASSERT_TRUE(after.exists);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.mtimeNs, before.mtimeNs);
+    EXPECT_NE(after.inode, before.inode);
+    EXPECT_NE(after, before);
 }
 
 }  // namespace

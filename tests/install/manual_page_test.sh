@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Holds the manual page to the program: the options its --help lists are the
-# page's OPTIONS entries, the exit statuses its --help lists are the page's
-# EXIT STATUS entries, the settings files it uses (as --help names them, for
-# each kind of installation) are named under FILES, and every environment
-# variable the Linux program reads is named under ENVIRONMENT, with the ways
-# a Wine is chosen (Wine=, WINE, Lutris, PATH, umu-run).
-# It also makes sure the check itself catches an option, an exit status and
-# a variable that the page leaves out.
+# Holds the manual page to the program: the options its --help lists (the
+# help is built from the program's one option table) are the page's OPTIONS
+# entries, and the SYNOPSIS names each of them with its value right after it
+# as --help writes it ("--import <file>": --import, then file); the exit
+# statuses its --help lists are the page's EXIT STATUS entries, the settings
+# files it uses (as --help names them, for each kind of installation) are
+# named under FILES, and every environment variable the Linux program reads
+# is named under ENVIRONMENT, with the ways a Wine is chosen (Wine=, WINE,
+# Lutris, PATH, umu-run).
+# It also makes sure the check itself catches an option, a value, an exit
+# status and a variable that the page leaves out.
 # Usage: manual_page_test.sh <the built kovrel> <source folder>
 set -euo pipefail
 program=$1
@@ -30,7 +33,21 @@ option_names() { grep -oE -- '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]*//' 
 # What the help lists: its option names (the first column of the Options
 # block) and its exit statuses (the first column of the Exit status block).
 help_options() { awk '/^Options:$/ {on = 1; next} /^$/ {on = 0} on' | sed -E 's/^  //; s/  .*//' | option_names; }
+# The same options, one a line, each with the value it takes as the help
+# writes it: "--play <name>" gives "--play name", "-h, --help" gives -h and --help.
+help_option_forms() {
+    awk '/^Options:$/ {on = 1; next} /^$/ {on = 0} on' | sed -E 's/^  //; s/  .*//' | grep . |
+        while read -r label; do
+            value=$(grep -oE '<[^>]+>' <<<"$label" | tr -d '<>' || true)
+            for name in $(option_names <<<"$label"); do echo "$name${value:+ $value}"; done
+        done
+}
 help_statuses() { awk '/^Exit status:$/ {on = 1; next} /^$/ {on = 0} on' | grep -oE '^  [0-9]+' | tr -d ' ' | sort -u; }
+
+# The SYNOPSIS as the reader sees it, one word a line: without the macros'
+# names, the quotes and the brackets around what may be left out. A "|"
+# stays a word, so "--import | --export file" gives --import no value.
+synopsis_words() { section "$1" SYNOPSIS | sed -E 's/^\.[A-Za-z]+( |$)//' | tr -d '"[]' | tr -s ' \t' '\n' | grep .; }
 
 # The variables the Linux program reads by name (the Windows front end and
 # the *_win.cpp files are not the Linux program).
@@ -48,6 +65,17 @@ problems() {
     listed=$(tags "$page" OPTIONS | option_names)
     comm -23 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the page has no OPTIONS entry for /'
     comm -13 <(echo "$wanted") <(echo "$listed") | grep . | sed 's/^/the help does not list the page'"'"'s option /'
+
+    local words form value
+    words=$(synopsis_words "$page")
+    while read -r name value; do
+        form="$name${value:+ $value}"
+        awk -v name="$name" -v value="$value" \
+            '(value == "" ? $0 == name : previous == name && $0 == value) {found = 1} {previous = $0}
+             END {exit !found}' <<<"$words" || echo "the SYNOPSIS does not name \"$form\""
+    done < <(help_option_forms <"$help")
+    comm -13 <(echo "$wanted") <(option_names <<<"$words") | grep . |
+        sed 's/^/the help does not list the SYNOPSIS'"'"'s option /'
 
     wanted=$(help_statuses <"$help")
     [[ -n "$wanted" ]] || echo "the help lists no exit status"
@@ -96,10 +124,29 @@ found=$(problems "$page" "$work/help" "$variables")
 [[ -z "$found" ]] || fail "the manual page is not true to the program:"$'\n'"$found"
 
 echo "== the check catches what the page leaves out"
-# An option added to the help, an option's entry taken out of the page, an
-# exit status added to the help and a variable the program reads: each must
-# be found missing from the page.
+# An option added to the help (with a value, or without), an option's entry
+# taken out of the page, a SYNOPSIS that leaves an option's value out, shares
+# one value between two options or names an option the program does not
+# have, an exit status added to the help and a variable the program reads:
+# each must be found missing from the page.
 sed '/^Options:$/a\  --brand-new        Does something new.' "$work/help" >"$work/help-option"
+sed '/^Options:$/a\  --brand-new <thing>  Does something new to a thing.' "$work/help" >"$work/help-value"
+# The page with its SYNOPSIS replaced by the text on standard input.
+with_synopsis() {
+    awk -v synopsis="$(cat)" '$0 == ".SH SYNOPSIS" {print; print synopsis; skip = 1; next}
+                               skip && /^\.SH / {skip = 0}
+                               !skip' "$page"
+}
+sed '/^\.B \\-\\-play$/{n;/^\.I name$/d;}' "$page" >"$work/play-without-name.1"
+cmp -s "$page" "$work/play-without-name.1" && fail "the --play entry's name was not taken out of the copy"
+with_synopsis >"$work/shared-value.1" <<'END'
+.B kovrel
+.RB [ \-\-settings
+.IR file ]
+.BR \-\-import " | " \-\-export
+.I file
+END
+printf '.B kovrel\n.B \\-\\-gone\n' | with_synopsis >"$work/gone-option.1"
 sed '/^Exit status:$/a\  7  Something new went wrong.' "$work/help" >"$work/help-status"
 awk 'skip && /^\.(TP|PP|SH)/ {skip = 0}
      skip {next}
@@ -113,6 +160,11 @@ while IFS='|' read -r what page_used help_used extra expected; do
     grep -qF -- "$expected" <<<"$found" || fail "$what: not found (found: ${found:-nothing})"
 done <<EOF
 an option added to the help|$page|$work/help-option||no OPTIONS entry for --brand-new
+an option added to the help, in the SYNOPSIS|$page|$work/help-option||the SYNOPSIS does not name "--brand-new"
+an option with a value added to the help|$page|$work/help-value||the SYNOPSIS does not name "--brand-new thing"
+the --play entry of the SYNOPSIS without its name|$work/play-without-name.1|$work/help||the SYNOPSIS does not name "--play name"
+--import and --export sharing one file in the SYNOPSIS|$work/shared-value.1|$work/help||the SYNOPSIS does not name "--import file"
+an option the program does not have in the SYNOPSIS|$work/gone-option.1|$work/help||the help does not list the SYNOPSIS's option --gone
 an option's entry taken out of the page|$work/no-list.1|$work/help||no OPTIONS entry for --list
 an exit status added to the help|$page|$work/help-status||no EXIT STATUS entry for 7
 a variable the program reads|$page|$work/help|KOVREL_BRAND_NEW|ENVIRONMENT does not name KOVREL_BRAND_NEW

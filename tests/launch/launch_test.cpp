@@ -2,6 +2,7 @@
 #include "launch/realmlist.h"
 #include "support/file_size_limit.h"
 #include "support/process_fixture.h"
+#include "support/start_through_plan.h"
 #include "text/path_text.h"
 
 #include <gtest/gtest.h>
@@ -338,14 +339,14 @@ TEST(ProgramStart, EachRefusalNamesItsReason)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(commandFor(c.file).has_value(), !c.knownBeforeStart) << c.file;
-        EXPECT_EQ(startProgram(c.file), c.reason) << c.file;
+        EXPECT_EQ(whyNotStarted(c.file), c.reason) << c.file;
     }
 }
 
 // Starts the stand-in game at that path: the program named runs, in its own folder.
 void expectStartsInItsOwnFolder(const fs::path& game)
 {
-    ASSERT_EQ(startProgram(game), "") << game;
+    ASSERT_EQ(whyNotStarted(game), "") << game;
     const std::vector<std::wstring> lines = recordedLines(game);
     ASSERT_EQ(lines.size(), 2u) << "the program did not run: " << game;
     const std::wstring& commandLine = lines[0];
@@ -380,7 +381,7 @@ TEST(ProgramStart, StartsAProgramWhosePathIsLongerThanMaxPath)
     // before anything is written, with the reason.
     if (underWine()) {
         EXPECT_EQ(planStart(game).refusal, "the path is too long for Wine to start (260 characters or more)");
-        EXPECT_EQ(startProgram(game), "the path is too long for Wine to start (260 characters or more)");
+        EXPECT_EQ(whyNotStarted(game), "the path is too long for Wine to start (260 characters or more)");
         return;
     }
     EXPECT_EQ(planStart(game).refusal, "");
@@ -435,7 +436,7 @@ TEST(ProgramStart, NoWineOnPathMeansNoStart)
     const std::string oldPath = std::getenv("PATH");
     setEnvironment("PATH", (folder / "empty").string().c_str());
     EXPECT_EQ(commandFor(folder / "Wow.exe"), std::nullopt);
-    EXPECT_EQ(startProgram(folder / "Wow.exe"), "Wine is not installed (no wine on PATH)");
+    EXPECT_EQ(whyNotStarted(folder / "Wow.exe"), "Wine is not installed (no wine on PATH)");
     setEnvironment("PATH", oldPath.c_str());
 }
 
@@ -447,7 +448,7 @@ TEST(ProgramStart, StartsExactlyTheNamedFileDetachedWithNoArguments)
     const auto game = dir / "game `id`.sh";
     const auto marker = folder / "game.marker";
     writeRecordingScript(game, marker);
-    ASSERT_EQ(startProgram(game), "");
+    ASSERT_EQ(whyNotStarted(game), "");
     const std::string recorded = waitForMarker(marker);
     EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")), game.string() + "\n");
     EXPECT_EQ(recorded.find("ppid=" + std::to_string(getpid()) + "\n"), std::string::npos)
@@ -462,7 +463,7 @@ TEST(ProgramStart, WindowsProgramsGoThroughWine)
     StandInWine wine(folder);
     const auto game = folder / "Games & more" / "Wow.exe";
     writeBytes(game, "MZ");
-    ASSERT_EQ(startProgram(game), "");
+    ASSERT_EQ(whyNotStarted(game), "");
     const std::string recorded = waitForMarker(wine.marker());
     EXPECT_EQ(recorded.substr(0, recorded.find("ppid=")),
               (folder / "bin" / "wine").string() + "\n" + game.string() + "\n");
@@ -474,12 +475,12 @@ TEST(ProgramStart, AFailedExecIsKnownAtOnce)
     const auto broken = folder / "broken";
     writeBytes(broken, "neither a script nor a binary");
     fs::permissions(broken, fs::perms(0755));
-    EXPECT_EQ(startProgram(broken), std::strerror(ENOEXEC));
+    EXPECT_EQ(whyNotStarted(broken), std::strerror(ENOEXEC));
     writeBytes(folder / "plain.txt", "not executable");
-    EXPECT_EQ(startProgram(folder / "plain.txt"), "not a program (no execute permission)");
-    EXPECT_EQ(startProgram(folder / "missing"), std::strerror(ENOENT));
+    EXPECT_EQ(whyNotStarted(folder / "plain.txt"), "not a program (no execute permission)");
+    EXPECT_EQ(whyNotStarted(folder / "missing"), std::strerror(ENOENT));
     fs::create_directories(folder / "a folder");
-    EXPECT_EQ(startProgram(folder / "a folder"), std::strerror(EISDIR));
+    EXPECT_EQ(whyNotStarted(folder / "a folder"), std::strerror(EISDIR));
 }
 
 #endif

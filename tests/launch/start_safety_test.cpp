@@ -5,6 +5,7 @@
 #include "launch/program_start.h"
 #include "support/process_fixture.h"
 #include "support/scoped_environment.h"
+#include "support/start_through_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(ProgramStart, EachProgramRunsInItsOwnFolder)
     const fs::path before = fs::current_path();
     fs::current_path(folder / "elsewhere");
 
-    EXPECT_EQ(startProgram(native), "");
-    EXPECT_EQ(startProgram(windows), "");
+    EXPECT_EQ(whyNotStarted(native), "");
+    EXPECT_EQ(whyNotStarted(windows), "");
     fs::current_path(before);
 
     EXPECT_NE(waitForMarker(folder / "native.marker").find("\ncwd=" + native.parent_path().string() + "\n"),
@@ -209,7 +210,9 @@ TEST(ClientFiles, KilledConfigReplacementsLeaveNothingBehind)
     const fs::path running = wtf / (".Config.wtf.tmp-" + std::to_string(::getppid()) + "-0");
     writeBytes(running, "a replacement in progress");
 
-    setConfigRealmList(folder.path(), "127.0.0.1");
+    const auto update = configRealmListUpdate(folder.path(), "127.0.0.1");
+    ASSERT_TRUE(update);
+    writeConfig(*update);
 
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(wtf))

@@ -1,4 +1,3 @@
-#include "files/file_lock.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "support/temp_folder.h"
@@ -8,11 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <future>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -128,35 +124,6 @@ TEST(ConcurrentSaves, TwoProcessesSavingAtOnceKeepEveryServer)
                 lost.push_back(prefix + std::to_string(i));
     EXPECT_TRUE(lost.empty()) << lost.size() << " servers lost, the first " << lost.front();
     EXPECT_EQ(names.size(), 2u * kSavesEach);
-}
-
-// A replacement leaves the file's name empty for a moment: the lock one Kovrel
-// takes then and the one another takes while the file is there are one lock.
-TEST(ConcurrentSaves, TheLockIsTheSameWhetherOrNotTheFileIsThere)
-{
-    for (const bool thereWhenHeld : {false, true}) {
-        SCOPED_TRACE(thereWhenHeld ? "held while the file is there" : "held while no file is there");
-        TempFolder folder;
-        const fs::path settings = folder / "kovrel.ini";
-        if (thereWhenHeld)
-            std::ofstream(settings) << "[main]\n";
-        const kovrel::files::ChangeLock held(settings);
-        if (thereWhenHeld)
-            fs::remove(settings);
-        else
-            std::ofstream(settings) << "[main]\n";
-        // Another thread asks, as another process would: a lock the holder
-        // keeps makes it wait out its limit and give up.
-        auto other = std::async(std::launch::async, [&settings] {
-            try {
-                kovrel::files::ChangeLock second(settings, std::chrono::milliseconds(200));
-                return false;
-            } catch (const std::system_error& error) {
-                return error.code() == kovrel::files::lockHeldElsewhere();
-            }
-        });
-        EXPECT_TRUE(other.get()) << "a second Kovrel took the lock the first one holds";
-    }
 }
 
 }  // namespace

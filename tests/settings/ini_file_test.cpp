@@ -1,6 +1,8 @@
+#include "files/file_replace.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
 #include "support/file_size_limit.h"
+#include "support/file_times.h"
 #include "support/platform.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged.h"
@@ -23,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using namespace kovrel::settings;
+using kovrel::testing::copyModificationTime;
 using kovrel::testing::readBytes;
 using kovrel::testing::TempFolder;
 using kovrel::testing::writeBytes;
@@ -359,42 +362,6 @@ TEST(Store, AFifoOrDeviceIsNeverWaitedOnNorReplaced)
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(folder / "device.ini"));
 #endif
-}
-
-TEST(Store, LeftoverTemporaryFilesOfEndedProcessesAreRemoved)
-{
-    TempFolder folder;
-    const auto path = folder / "kovrel.ini";
-    writeBytes(path, "[main]\r\nwowpath=\r\n");
-#ifdef _WIN32
-    // No process has an id that is not a multiple of four.
-    const unsigned long ended = 4001;
-    const unsigned long parent = GetCurrentProcessId();  // running, like a second Kovrel
-    const unsigned long self = GetCurrentProcessId();
-#else
-    // A process that has ended: its id is free again.
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
-    const pid_t parent = getppid();
-    const pid_t self = getpid();
-#endif
-    const std::string stale = ".kovrel.ini.tmp-" + std::to_string(ended) + "-3";
-    const std::string live = ".kovrel.ini.tmp-" + std::to_string(parent) + "-0";
-    const std::string own = ".kovrel.ini.tmp-" + std::to_string(self) + "-7";
-    for (const std::string& name : {stale, live, own, std::string(".kovrel.ini.tmp-x-1"),
-                                    std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
-        writeBytes(folder / name, "half a save");
-
-    kovrel::files::removeLeftoverTemporaryFiles(path);
-
-    EXPECT_FALSE(fs::exists(folder / stale));
-    for (const std::string& kept : {live, own, std::string(".kovrel.ini.tmp-x-1"),
-                                    std::string(".other.ini.tmp-") + std::to_string(ended) + "-0"})
-        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
-    EXPECT_EQ(readBytes(path), "[main]\r\nwowpath=\r\n");
 }
 
 TEST(Store, AWriteUnderARegularFileFails)
@@ -825,5 +792,67 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreAccess, ::testing::ValuesIn(kAccessCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #endif
+
+// Another program rewrites the settings between the selection of a server and
+// Play, keeping the file's size and times (an editor followed by touch -d, or
+// two saves within a time stamp's resolution): what Play reads, once it has
+// asked for the file anew, and what a later save keeps come from the file as
+// it is now, never from what the store read before.
+TEST(Store, RewritesKeepingSizeAndTimesAreReadBeforeActing)
+{
+    TempFolder folder;
+    const fs::path file = folder / "kovrel.ini";
+    const std::string before =
+        "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Bravo]\r\nAddress=127.0.0.2\r\n";
+    const auto inPlace = [&](const std::string& bytes) {
+        writeBytes(folder / "times", "");
+        copyModificationTime(file, folder / "times");
+        kovrel::files::writeFileInPlace(file, bytes);
+        copyModificationTime(folder / "times", file);
+    };
+    const auto replaced = [&](const std::string& bytes) {
+        writeBytes(folder / "new.ini", bytes);
+        copyModificationTime(file, folder / "new.ini");
+        fs::rename(folder / "new.ini", file);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> rewrite;
+        std::string after;
+        std::string bravo;  // Bravo's address in the file after the rewrite
+    };
+    const Case cases[] = {
+        {"two sections swapped in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Bravo]\r\nAddress=127.0.0.1\r\n[Alpha]\r\nAddress=127.0.0.2\r\n",
+         "127.0.0.1"},
+        {"an address changed in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Bravo]\r\nAddress=127.0.0.9\r\n",
+         "127.0.0.9"},
+        {"a server removed and another added in place", inPlace,
+         "[main]\r\nwowpath=a\r\n[Alpha]\r\nAddress=127.0.0.1\r\n[Carla]\r\nAddress=127.0.0.2\r\n", ""},
+        {"replaced by a file of the same size and time", replaced,
+         "[main]\r\nwowpath=a\r\n[Bravo]\r\nAddress=127.0.0.1\r\n[Alpha]\r\nAddress=127.0.0.2\r\n",
+         "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.after.size(), before.size()) << c.name;
+        writeBytes(file, before);
+        IniFile store(file);
+        ASSERT_EQ(store.ReadString("Bravo", "Address"), "127.0.0.2") << c.name;
+
+        c.rewrite(c.after);
+        store.readAnew();
+        EXPECT_EQ(store.ReadString("Bravo", "Address"), c.bravo) << c.name;
+
+        writeBytes(file, before);
+        IniFile saving(file);
+        ASSERT_EQ(saving.ReadString("Bravo", "Address"), "127.0.0.2") << c.name;
+        c.rewrite(c.after);
+        saving.WriteString("main", "FullInfo", "1");
+        std::string saved = c.after;
+        saved.replace(saved.find("wowpath=a\r\n"), 11, "wowpath=a\r\nFullInfo=1\r\n");
+        EXPECT_EQ(readBytes(file), saved) << c.name << ": the other program's change was undone";
+    }
+}
 
 }  // namespace

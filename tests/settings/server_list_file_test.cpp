@@ -124,6 +124,27 @@ TEST(ServerList, AnExportReadsBackAsItWas)
                                  {"# Name: tricky", "logon.example.org", "# Comment: also tricky", "", ""}}));
 }
 
+// A bare or relative file name is a file of the current folder, as a
+// player typing "kovrel --export list.txt" means it.
+TEST(ServerList, ABareFileNameIsInTheCurrentFolder)
+{
+    TempFolder folder;
+    IniFile store(folder / "kovrel.ini");
+    SaveServer(store, "Realm", "127.0.0.1:3724", "", "", "");
+    fs::create_directories(folder / "lists");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    int copies = 0;
+    for (const fs::path& name : {fs::path("list.txt"), fs::path("lists") / "list.txt"}) {
+        EXPECT_EQ(exportServerList(store, name).written, 1u) << name;
+        IniFile copy(folder / ("copy" + std::to_string(++copies) + ".ini"));
+        EXPECT_EQ(importServerList(copy, name).added, std::vector<std::string>{"Realm"}) << name;
+    }
+    fs::current_path(before);
+    EXPECT_NE(readBytes(folder / "list.txt").find("set realmlist 127.0.0.1:3724"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "lists" / "list.txt"));
+}
+
 TEST(ServerList, AFileThatCannotBeReadAddsNothingAndSaysWhy)
 {
     TempFolder folder;

@@ -52,7 +52,8 @@ public:
         addForm = std::make_unique<ui::TAddForm>();
         mainForm = std::make_unique<ui::TMainForm>(settings, *addForm, probeTimeoutMs, std::move(seams),
                                                    std::move(clear), probeRepeat, std::move(checkTiming));
-        ui::ApplyEnglishCaptions(*mainForm, *addForm);
+        ui::ApplyEnglishCaptions(*mainForm);
+        ui::ApplyEnglishCaptions(*addForm);
     }
     ~ProgramUnderTest() { finish(); }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kovrel::testing {
 
@@ -35,6 +36,30 @@ inline void writeRecordingScript(const std::filesystem::path& script, const std:
                            ".tmp'\n"
                            "mv '" +
                            marker.string() + ".tmp' '" + marker.string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms(0755));
+}
+
+// Writes an executable script that records what a game finds as it starts,
+// into the marker file: each file's bytes after a line "== <file>", then a
+// line end, and each folder's entries, one a line in name order, after
+// "== <folder>/"; one that is not there is "== <path> (missing)".
+inline void writeStartReadingScript(const std::filesystem::path& script, const std::filesystem::path& marker,
+                                    const std::vector<std::filesystem::path>& files,
+                                    const std::vector<std::filesystem::path>& folders)
+{
+    std::string body = "#!/bin/sh\n{\n";
+    for (const auto& file : files) {
+        const std::string f = file.string();
+        body += "if [ -f '" + f + "' ]; then echo '== " + f + "'; cat '" + f + "'; echo; else echo '== " + f +
+                " (missing)'; fi\n";
+    }
+    for (const auto& folder : folders) {
+        const std::string d = folder.string();
+        body += "if [ -d '" + d + "' ]; then echo '== " + d + "/'; LC_ALL=C ls -A '" + d +
+                "'; else echo '== " + d + "/ (missing)'; fi\n";
+    }
+    body += "} > '" + marker.string() + ".tmp'\nmv '" + marker.string() + ".tmp' '" + marker.string() + "'\n";
+    writeBytes(script, body);
     std::filesystem::permissions(script, std::filesystem::perms(0755));
 }
 

@@ -125,7 +125,8 @@ public:
         mainForm =
             std::make_unique<win32::TMainForm>(instance, settings, *addForm, probeTimeoutMs, std::move(seams),
                                                std::move(clear), probeRepeat, std::move(checkTiming));
-        win32::ApplyEnglishCaptions(*mainForm, *addForm);
+        win32::ApplyEnglishCaptions(*mainForm);
+        win32::ApplyEnglishCaptions(*addForm);
     }
     ~Win32Program() { finish(); }
 

@@ -132,7 +132,7 @@ struct Installation {
     }
 };
 
-TEST(CommandLine, ListsTheServersInFileOrder)
+TEST(KovrelProgram, ListsTheServersInFileOrder)
 {
     Installation install;
     const Result listed = install.kovrel({"--list"});
@@ -141,7 +141,7 @@ TEST(CommandLine, ListsTheServersInFileOrder)
     EXPECT_EQ(listed.err, "");
 }
 
-TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
+TEST(KovrelProgram, PlaysAServerAsThePlayButtonDoes)
 {
     Installation install;
     const Result played =
@@ -162,7 +162,7 @@ TEST(CommandLine, PlaysAServerAsThePlayButtonDoes)
 
 // A Config.wtf of a terabyte (sparse: it takes no room) is refused by name,
 // never read into memory: --check and --play exit 1 and nothing is written.
-TEST(CommandLine, AFileTooLargeIsRefusedByName)
+TEST(KovrelProgram, AFileTooLargeIsRefusedByName)
 {
     Installation install;
     const fs::path config = install.game.parent_path() / "WTF" / "Config.wtf";
@@ -196,7 +196,7 @@ TEST(CommandLine, AFileTooLargeIsRefusedByName)
 
 // A Wine that cannot run the game ends at once: --play says so with what it
 // wrote, and exits 1, though the files were written.
-TEST(CommandLine, PlayFailsWhenTheProgramEndsAtOnce)
+TEST(KovrelProgram, PlayFailsWhenTheProgramEndsAtOnce)
 {
     Installation install;
     writeBytes(install.folder / "bin" / "wine",
@@ -221,7 +221,7 @@ TEST(CommandLine, PlayFailsWhenTheProgramEndsAtOnce)
 // A 3.3.5 client in two locales, run in deDE, whose deDE realmlist names
 // another server: --check reports it and exits 1, --check --fix makes every
 // place right without starting the game, and --check then exits 0.
-TEST(CommandLine, CheckReportsAStalePlaceAndFixMakesThemRightWithoutStartingTheGame)
+TEST(KovrelProgram, CheckReportsAStalePlaceAndFixMakesThemRightWithoutStartingTheGame)
 {
     Installation install;
     const fs::path folder = install.game.parent_path();
@@ -254,7 +254,7 @@ TEST(CommandLine, CheckReportsAStalePlaceAndFixMakesThemRightWithoutStartingTheG
     EXPECT_EQ(readBytes(install.settings), settingsBefore);
 }
 
-TEST(CommandLine, CheckExitStatuses)
+TEST(KovrelProgram, CheckExitStatuses)
 {
     Installation install;
     // A modern client whose portal still names the default.
@@ -285,7 +285,7 @@ TEST(CommandLine, CheckExitStatuses)
     EXPECT_FALSE(fs::exists(install.wine.marker()));
 }
 
-TEST(CommandLine, ImportAndExportCarryNamesAddressesAndCommentsOnly)
+TEST(KovrelProgram, ImportAndExportCarryNamesAddressesAndCommentsOnly)
 {
     Installation install;
     const fs::path list = install.folder / "list.txt";
@@ -307,7 +307,7 @@ TEST(CommandLine, ImportAndExportCarryNamesAddressesAndCommentsOnly)
     EXPECT_EQ(install.kovrel({"--import", (install.folder / "nothing-here.txt").string()}).status, 1);
 }
 
-TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
+TEST(KovrelProgram, AnUnknownServerIsAUsageErrorAndWritesNothing)
 {
     Installation install;
     const std::string before = readBytes(install.settings);
@@ -319,7 +319,7 @@ TEST(CommandLine, AnUnknownServerIsAUsageErrorAndWritesNothing)
     EXPECT_FALSE(fs::exists(install.wine.marker()));
 }
 
-TEST(CommandLine, AServerWithoutAnAddressIsNotPlayed)
+TEST(KovrelProgram, AServerWithoutAnAddressIsNotPlayed)
 {
     Installation install;
     writeBytes(install.settings,
@@ -331,7 +331,7 @@ TEST(CommandLine, AServerWithoutAnAddressIsNotPlayed)
     EXPECT_FALSE(fs::exists(install.wine.marker()));
 }
 
-TEST(CommandLine, AMissingGameIsReportedInTheProgramsWords)
+TEST(KovrelProgram, AMissingGameIsReportedInTheProgramsWords)
 {
     Installation install(false);
     const Result played = install.kovrel({"--play", "Second realm"});
@@ -339,7 +339,7 @@ TEST(CommandLine, AMissingGameIsReportedInTheProgramsWords)
     EXPECT_EQ(played.err, "kovrel: " + install.game.string() + " does not exist!\n");
 }
 
-TEST(CommandLine, AFailedStartIsReported)
+TEST(KovrelProgram, AFailedStartIsReported)
 {
     Installation install;
     writeBytes(install.settings, "[main]\r\nwowpath=" + install.game.string() +
@@ -357,7 +357,7 @@ TEST(CommandLine, AFailedStartIsReported)
 
 // Refusals found before anything is written: a 32-bit game for a Wine without
 // its 32-bit part, and a game that is running (it would rewrite Config.wtf).
-TEST(CommandLine, PlayRefusesBeforeWriting)
+TEST(KovrelProgram, PlayRefusesBeforeWriting)
 {
     const struct {
         const char* name;
@@ -405,7 +405,7 @@ TEST(CommandLine, PlayRefusesBeforeWriting)
 // What a player reads on the command line: every message begins with
 // "kovrel: " and names options with their dashes; the exit status says what
 // happened.
-TEST(CommandLine, UsageHelpVersionAndMessages)
+TEST(KovrelProgram, UsageHelpVersionAndMessages)
 {
     const struct {
         std::vector<std::string> arguments;  // "<missing>" stands for a file that is not there
@@ -473,7 +473,7 @@ TEST(CommandLine, UsageHelpVersionAndMessages)
 
 // The help names the settings file the program would use, the exit
 // statuses and the manual page.
-TEST(CommandLine, TheHelpNamesTheSettingsFileTheExitStatusesAndTheManual)
+TEST(KovrelProgram, TheHelpNamesTheSettingsFileTheExitStatusesAndTheManual)
 {
     TempFolder folder;
     const fs::path prefix = installedCopy(folder.path());
@@ -577,7 +577,7 @@ TEST(SettingsLocation, AnInstalledProgramKeepsItsSettingsInTheUsersConfiguration
 
 // A settings file that is there but cannot be read is an error, never an
 // empty list; the file stays as it was.
-TEST(CommandLine, ASettingsFileThatCannotBeReadIsAnError)
+TEST(KovrelProgram, ASettingsFileThatCannotBeReadIsAnError)
 {
     const struct {
         const char* name;
@@ -634,7 +634,7 @@ TEST(CommandLine, ASettingsFileThatCannotBeReadIsAnError)
 
 // Names and paths are bytes: a server or a settings file whose name is not
 // valid UTF-8 can still be named.
-TEST(CommandLine, NamesAndPathsAreTakenAsBytes)
+TEST(KovrelProgram, NamesAndPathsAreTakenAsBytes)
 {
     Installation install;
     const fs::path settings = install.folder / "n\xe1stroje.ini";
@@ -650,7 +650,7 @@ TEST(CommandLine, NamesAndPathsAreTakenAsBytes)
 }
 
 // Past a file size limit the write fails with its reason; the program is not killed.
-TEST(CommandLine, AFileSizeLimitIsAnErrorNotADeath)
+TEST(KovrelProgram, AFileSizeLimitIsAnErrorNotADeath)
 {
     Installation install;
     const Result played = run(
