@@ -213,7 +213,7 @@ std::string withVariableRemoved(std::string_view config, std::string_view name)
 }
 
 // The name as the client can be given it again, else empty.
-std::string keepable(std::string value)
+std::string keepable(const std::string& value)
 {
     return settings::KeepableLoginName(value) ? value : std::string();
 }
