@@ -41,7 +41,7 @@ public:
     std::pair<int, int> visibleRows() const override { return {0, 20}; }
     MessageAnswer showMessage(const Message&) override { return MessageAnswer::Ok; }
     void showGameFolders(const std::vector<std::string>&) override {}
-    std::optional<std::string> pickExecutable() override { return std::nullopt; }
+    std::optional<std::string> pickExecutable(const std::string&) override { return std::nullopt; }
     std::optional<TWoWServer> askServer(DialogMode, const TWoWServer&) override { return std::nullopt; }
     std::optional<std::size_t> askChoice(const ListQuestion&) override { return std::nullopt; }
     void closeWindow() override {}

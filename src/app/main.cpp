@@ -46,7 +46,9 @@ int main(int argc, char** argv)
         return kovrel::command::kStatusFailed;
     }
     kovrel::ui::KovrelApplication app(argc, argv);
-    const auto translation = kovrel::ui::installCaptionTranslation(kovrel::window::systemCaptionLanguage());
+    const std::string language = kovrel::window::systemCaptionLanguage();
+    const auto translation = kovrel::ui::installCaptionTranslation(language);
+    const auto toolkitTranslation = kovrel::ui::installToolkitTranslation(language);
 
     // The server dialog is built when it is first opened, which keeps start-up short.
     std::unique_ptr<kovrel::ui::TAddForm> addForm;

@@ -56,6 +56,8 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         return usageError(commands[0] + " and " + commands[1] + " cannot be used together");
     if (parsed.isSet(Fix) && !parsed.isSet(Check))
         return usageError("--fix goes with --check");
+    if (parsed.isSet(Long) && !parsed.isSet(List))
+        return usageError("--long goes with --list");
 
     invocation.status = kStatusDone;
     if (parsed.isSet(Help)) {
@@ -80,7 +82,7 @@ CommandLineResult runArguments(const std::vector<std::string>& arguments)
         }
         settings::IniFile& store = *opened;
         if (parsed.isSet(List)) {
-            invocation.status = listServers(store, result.out);
+            invocation.status = listServers(store, parsed.isSet(Long), result.out);
         } else if (parsed.isSet(RestoreWtf)) {
             invocation.status = restoreWtf(store, parsed.positional(), result.out, result.err);
         } else if (parsed.isSet(Play)) {

@@ -9,8 +9,9 @@
 
 namespace kovrel::command {
 
-// --list: the servers' names, one a line.
-int listServers(const settings::IniFile& store, std::string& out);
+// --list: the servers' names, one a line; with --long (withDetails) each
+// followed by its address and the login names kept for it, tab-separated.
+int listServers(const settings::IniFile& store, bool withDetails, std::string& out);
 
 // --play: the server's files written and its game or preloader started.
 int play(const settings::IniFile& store, const std::string& wanted, std::string& err);

@@ -4,10 +4,22 @@
 
 namespace kovrel::command {
 
-int listServers(const settings::IniFile& store, std::string& out)
+int listServers(const settings::IniFile& store, bool withDetails, std::string& out)
 {
-    for (const std::string& name : serverNames(store))
-        out += name + "\n";
+    for (const std::string& name : serverNames(store)) {
+        out += name;
+        if (withDetails) {
+            // The address always has its column, empty or not; the names are
+            // labelled, so that a missing one shifts nothing a reader looks for.
+            out += "\t" + settings::ServerAddress(store, name);
+            const settings::LoginNames names = settings::LoadLoginNames(store, name);
+            if (!names.accountName.empty())
+                out += "\taccount " + names.accountName;
+            if (!names.realmName.empty())
+                out += "\trealm " + names.realmName;
+        }
+        out += "\n";
+    }
     return kStatusDone;
 }
 

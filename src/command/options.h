@@ -26,6 +26,7 @@ enum OptionId : std::size_t {
     Help,
     Version,
     List,
+    Long,
     Play,
     Check,
     Fix,
@@ -39,6 +40,9 @@ inline constexpr std::array<Option, OptionCount> kOptions{{
     {"h", "help", "", "Shows this help and exits."},
     {"", "version", "", "Shows the version and exits."},
     {"", "list", "", "Lists the servers' names, one a line."},
+    {"", "long", "",
+     "With --list: after each name, a tab and its address, then for each login name kept for it a tab and "
+     "\"account <name>\" or \"realm <name>\" (never a password)."},
     {"", "play", "name",
      "Writes the realmlist for the server and starts its game or preloader, without the window."},
     {"", "check", "name",

@@ -13,11 +13,13 @@ int importList(settings::IniFile& store, const std::string& file, std::string& o
         const settings::ImportResult result = settings::importServerList(store, text::pathFromText(file));
         for (const std::string& name : result.added)
             out += "Added " + name + "\n";
+        if (result.alreadyListed > 0)
+            out += std::to_string(result.alreadyListed) + " already in your list\n";
         if (result.leftOut > 0)
             err += "kovrel: left out " + std::to_string(result.leftOut) +
                    (result.leftOut == 1 ? " server whose name holds" : " servers whose names hold") +
                    " a line break or a NUL\n";
-        if (result.added.empty())
+        if (result.added.empty() && result.alreadyListed == 0 && result.leftOut == 0)
             err += "kovrel: " + file + " names no server (no set realmlist or SET portal line)\n";
         return kStatusDone;
     } catch (const settings::WriteError& error) {

@@ -7,6 +7,7 @@
 #include "probe/address_parts.h"
 #include "realmlist.h"
 #include "text/path_text.h"
+#include "text/translation.h"
 
 #include <algorithm>
 #include <system_error>
@@ -56,6 +57,24 @@ void judge(ClientPlace& place, std::string_view address)
         place.state = place.values.front() == address ? PlaceState::Good : PlaceState::Stale;
 }
 
+// What a need asks for, as the player reads it; the port's %1 is the port.
+std::string_view needTemplate(NeedKind kind)
+{
+    switch (kind) {
+    case NeedKind::PatchedExecutableOrLauncher:
+        return "a patched executable (one with \"patched\" in its name) or a launcher that patches the "
+               "client, "
+               "set as this server's preloader";
+    case NeedKind::PatchingLauncher:
+        return "a launcher that patches the client as it starts it, set as this server's preloader";
+    case NeedKind::HostName:
+        return "a host name: the launcher accepts a bare IP address only for a server on this machine";
+    case NeedKind::PortalPort:
+        break;
+    }
+    return "the address names no port: the client connects to port %1";
+}
+
 }  // namespace
 
 bool ClientReport::allGood() const
@@ -88,15 +107,14 @@ std::vector<ClientNeed> clientNeeds(client::ClientFamily family, const std::stri
     ClientNeed patched;
     if (family == ClientFamily::needsPatchedExecutableOrLauncher) {
         patched.kind = NeedKind::PatchedExecutableOrLauncher;
-        patched.text = "a patched executable (one with \"patched\" in its name) or a launcher that patches "
-                       "the client, set as this server's preloader";
+        patched.text = needTemplate(patched.kind);
         if (client::namesPatchedExecutable(gameName)) {
             patched.satisfied = true;
             patched.by = gameName;
         }
     } else {
         patched.kind = NeedKind::PatchingLauncher;
-        patched.text = "a launcher that patches the client as it starts it, set as this server's preloader";
+        patched.text = needTemplate(patched.kind);
     }
     if (!patched.satisfied && launcher) {
         patched.satisfied = true;
@@ -114,17 +132,15 @@ std::vector<ClientNeed> clientNeeds(client::ClientFamily family, const std::stri
         return needs;
     if (family == ClientFamily::needsPatchingLauncher && probe::isIPAddress(endpoint->host) &&
         !probe::isLoopbackAddress(endpoint->host)) {
-        needs.push_back(
-            {NeedKind::HostName,
-             "a host name: the launcher accepts a bare IP address only for a server on this machine", false,
-             endpoint->host, false});
+        needs.push_back({NeedKind::HostName, std::string(needTemplate(NeedKind::HostName)), false,
+                         endpoint->host, false});
     }
     // The endpoint's host is the whole address (bracketed or not) when no port follows.
     if (address == endpoint->host || address == "[" + endpoint->host + "]") {
         needs.push_back(
             {NeedKind::PortalPort,
-             "the address names no port: the client connects to port " + std::to_string(client::kPortalPort),
-             false, std::to_string(client::kPortalPort), true});
+             text::filled(needTemplate(NeedKind::PortalPort), {std::to_string(client::kPortalPort)}), false,
+             std::to_string(client::kPortalPort), true});
     }
     return needs;
 }
@@ -288,24 +304,30 @@ std::string placeName(const ClientPlace& place)
     return {};
 }
 
-std::string stateText(const ClientPlace& place)
+std::string stateText(const ClientPlace& place, const text::Translation& language)
 {
     switch (place.state) {
     case PlaceState::Good:
-        return "points here";
+        return text::say(language, "points here");
     case PlaceState::Stale:
-        return "stale";
+        return text::say(language, "stale");
     case PlaceState::Missing:
-        return "missing";
+        return text::say(language, "missing");
     case PlaceState::Conflicting:
-        return "conflicting";
+        return text::say(language, "conflicting");
     case PlaceState::Unreadable:
-        return "unreadable: " + place.reason;
+        return text::say(language, "unreadable: %1", {place.reason});
     }
     return {};
 }
 
-std::string summaryText(const ClientReport& report, const std::string& serverName)
+std::string needText(const ClientNeed& need, const text::Translation& language)
+{
+    return text::say(language, needTemplate(need.kind), {need.by});
+}
+
+std::string summaryText(const ClientReport& report, const std::string& serverName,
+                        const text::Translation& language)
 {
     const auto wrong = static_cast<std::size_t>(
         std::count_if(report.places.begin(), report.places.end(),
@@ -313,61 +335,66 @@ std::string summaryText(const ClientReport& report, const std::string& serverNam
     std::string unmet;
     for (const ClientNeed& need : report.needs)
         if (!need.satisfied && !need.informative)
-            unmet += (unmet.empty() ? "" : "; and ") + need.text;
+            unmet += (unmet.empty() ? "" : text::say(language, "; and ")) + needText(need, language);
     if (wrong == 0)
-        return "Every place points at " + serverName +
-               (unmet.empty() ? "." : ", but this client still needs " + unmet + ".");
-    return std::to_string(wrong) + " of " + std::to_string(report.places.size()) +
-           (report.places.size() == 1 ? " place" : " places") + (wrong == 1 ? " does" : " do") +
-           " not point at " + serverName +
-           (unmet.empty() ? "." : ", and this client also needs " + unmet + ".");
+        return unmet.empty()
+                   ? text::say(language, "Every place points at %1.", {serverName})
+                   : text::say(language, "Every place points at %1, but this client still needs %2.",
+                               {serverName, unmet});
+    const std::string_view sentence = report.places.size() == 1 ? "%1 of %2 place does not point at %3"
+                                      : wrong == 1              ? "%1 of %2 places does not point at %3"
+                                                                : "%1 of %2 places do not point at %3";
+    return text::say(language, sentence,
+                     {std::to_string(wrong), std::to_string(report.places.size()), serverName}) +
+           (unmet.empty() ? "." : text::say(language, ", and this client also needs %1.", {unmet}));
 }
 
-std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName)
+std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName,
+                         const text::Translation& language)
 {
     switch (outcome.result) {
     case CheckResult::NothingToCheck:
-        return "no game executable is set; choose one under Path to WoW";
+        return text::say(language, "no game executable is set; choose one under Path to WoW");
     case CheckResult::NoAddress:
-        return "Server " + serverName + " has no address; give it one with Edit.";
+        return text::say(language, "Server %1 has no address; give it one with Edit.", {serverName});
     case CheckResult::GameMissing:
-        return outcome.gameExecutable + " does not exist!";
+        return text::say(language, "%1 does not exist!", {outcome.gameExecutable});
     case CheckResult::Checked:
         break;
     }
     return {};
 }
 
-std::string heldText(const ClientPlace& place)
+std::string heldText(const ClientPlace& place, const text::Translation& language)
 {
     if (place.values.empty())
-        return "(nothing)";
+        return text::say(language, "(nothing)");
     std::string text = place.values.front();
     for (std::size_t at = 1; at < place.values.size(); ++at)
         text += ", " + place.values[at];
     return text;
 }
 
-std::string needTitle(const ClientNeed& need)
+std::string needTitle(const ClientNeed& need, const text::Translation& language)
 {
     switch (need.kind) {
     case NeedKind::PatchedExecutableOrLauncher:
-        return "Patched executable or launcher";
+        return text::say(language, "Patched executable or launcher");
     case NeedKind::PatchingLauncher:
-        return "Patching launcher";
+        return text::say(language, "Patching launcher");
     case NeedKind::HostName:
-        return "Host name";
+        return text::say(language, "Host name");
     case NeedKind::PortalPort:
-        return "Port";
+        return text::say(language, "Port");
     }
     return {};
 }
 
-std::string needStateText(const ClientNeed& need)
+std::string needStateText(const ClientNeed& need, const text::Translation& language)
 {
     if (need.informative)
-        return "note";
-    return need.satisfied ? "yes" : "needed";
+        return text::say(language, "note");
+    return text::say(language, need.satisfied ? "yes" : "needed");
 }
 
 }  // namespace kovrel::launch

@@ -7,6 +7,7 @@
 #include "launch/virtual_store.h"
 #include "settings/ini_file.h"
 #include "settings/server_records.h"
+#include "text/translation.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -112,19 +113,23 @@ CheckOutcome checkServer(const settings::IniFile& store, const settings::TWoWSer
 // a VirtualStore copy's with "VirtualStore: " before it.
 std::string placeName(const ClientPlace& place);
 // "points here", "stale", "missing", "conflicting", "unreadable: <reason>".
-std::string stateText(const ClientPlace& place);
+std::string stateText(const ClientPlace& place, const text::Translation& language = text::english());
 // "Every place points at <name>." or "<n> of <m> places do not point at <name>.",
 // followed by the unmet needs' texts.
-std::string summaryText(const ClientReport& report, const std::string& serverName);
+std::string summaryText(const ClientReport& report, const std::string& serverName,
+                        const text::Translation& language = text::english());
 // Why there is nothing to check, as the player reads it; empty for Checked.
-std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName);
+std::string checkRefusal(const CheckOutcome& outcome, const std::string& serverName,
+                         const text::Translation& language = text::english());
 
 // What the place holds, the values joined by ", "; "(nothing)" when none.
-std::string heldText(const ClientPlace& place);
+std::string heldText(const ClientPlace& place, const text::Translation& language = text::english());
 
 // The need in a few words: "Patched executable or launcher", "Host name", ...
-std::string needTitle(const ClientNeed& need);
+std::string needTitle(const ClientNeed& need, const text::Translation& language = text::english());
 // "yes", "needed", or "note" for an informative one.
-std::string needStateText(const ClientNeed& need);
+std::string needStateText(const ClientNeed& need, const text::Translation& language = text::english());
+// What the need asks for (its text) in the language.
+std::string needText(const ClientNeed& need, const text::Translation& language = text::english());
 
 }  // namespace kovrel::launch

@@ -1,8 +1,10 @@
 // What the player is told of a folder care command's outcome: the same words
-// in the window and on the command line.
+// in the window and on the command line, which stays English; the window
+// passes the system's language.
 #pragma once
 
 #include "folder_care.h"
+#include "text/translation.h"
 
 #include <string>
 
@@ -14,11 +16,13 @@ struct CareMessage {
     bool error = false;   // an error rather than a plain report
 };
 
-CareMessage describeCareOutcome(const CareOutcome& outcome);
+CareMessage describeCareOutcome(const CareOutcome& outcome,
+                                const text::Translation& language = text::english());
 
 // TrashRefused: the question asked before what the trash could not take is
 // deleted for good ("\r" stands for a line break); its details name the first
 // entry kept and why.
-CareMessage trashRefusedQuestion(const CareOutcome& outcome);
+CareMessage trashRefusedQuestion(const CareOutcome& outcome,
+                                 const text::Translation& language = text::english());
 
 }  // namespace kovrel::maintenance

@@ -384,18 +384,20 @@ std::vector<Snapshot> listSnapshots(const fs::path& snapshotsFolder)
     return found;
 }
 
-std::string describeSnapshot(const Snapshot& snapshot)
+std::string describeSnapshot(const Snapshot& snapshot, const text::Translation& language)
 {
     const std::string when = localTimeName(std::chrono::system_clock::to_time_t(snapshot.taken), false);
+    const std::string files = snapshot.files == 1
+                                  ? text::say(language, "1 file")
+                                  : text::say(language, "%1 files", {std::to_string(snapshot.files)});
     char size[32];
     const double bytes = static_cast<double>(snapshot.bytes);
     if (snapshot.bytes < 1000)
-        std::snprintf(size, sizeof size, "%llu bytes", static_cast<unsigned long long>(snapshot.bytes));
-    else if (snapshot.bytes < std::uintmax_t{1000} * 1000)
+        return when + ", " + files + ", " + text::say(language, "%1 bytes", {std::to_string(snapshot.bytes)});
+    if (snapshot.bytes < std::uintmax_t{1000} * 1000)
         std::snprintf(size, sizeof size, "%.1f kB", bytes / 1e3);
     else
         std::snprintf(size, sizeof size, "%.1f MB", bytes / 1e6);
-    const std::string files = snapshot.files == 1 ? "1 file" : std::to_string(snapshot.files) + " files";
     return when + ", " + files + ", " + size;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "folder_clearing.h"
+#include "text/translation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct Snapshot {
 std::vector<Snapshot> listSnapshots(const std::filesystem::path& snapshotsFolder);
 
 // "2027-01-02 03:51:52, 12 files, 1.4 MB": a snapshot as the player sees it.
-std::string describeSnapshot(const Snapshot& snapshot);
+std::string describeSnapshot(const Snapshot& snapshot, const text::Translation& language = text::english());
 
 // Each game folder keeps at most this many snapshots and this many bytes; the
 // newest two are kept whatever their size, and so are the snapshot a clearing

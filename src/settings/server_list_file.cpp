@@ -72,6 +72,94 @@ private:
     std::unordered_map<std::string, int> nextNumber_;
 };
 
+// The servers of the list as name and address, the name's letter case
+// ignored, and with the numbered names an import gives beside a name taken
+// ("Name (2)") as that name too: a server imported before under such a name is
+// the same server again. Only the sections that may be a listed server have
+// their address read, so a long settings file is not read whole for a short list.
+class KnownServers {
+public:
+    KnownServers(const IniFile& store, const std::vector<std::string>& sections,
+                 const std::vector<ListedServer>& listed)
+    {
+        std::unordered_set<std::string> wanted;
+        for (const ListedServer& server : listed)
+            wanted.insert(text::loweredAscii(server.name.empty() ? server.address : server.name));
+        for (const std::string& section : sections) {
+            if (text::equalsIgnoreCase(section, kMainSection))
+                continue;
+            const std::string name = text::loweredAscii(section);
+            const std::optional<std::string_view> base = unnumbered(name);
+            if (!wanted.contains(name) && !(base && wanted.contains(std::string(*base))))
+                continue;
+            const std::string address = store.ReadString(section, kAddressKey);
+            known_.insert(key(name, address));
+            if (base)
+                known_.insert(key(*base, address));
+        }
+    }
+    bool has(std::string_view name, std::string_view address) const
+    {
+        return known_.contains(key(text::loweredAscii(name), address));
+    }
+    // A server added as "given", listed as "wanted".
+    void add(std::string_view wanted, std::string_view given, std::string_view address)
+    {
+        known_.insert(key(text::loweredAscii(wanted), address));
+        known_.insert(key(text::loweredAscii(given), address));
+    }
+
+private:
+    // A line break never is in a name added, so it parts the two.
+    static std::string key(std::string_view name, std::string_view address)
+    {
+        std::string joined(name);
+        joined.append("\n").append(address);
+        return joined;
+    }
+    // "Name" of "Name (2)", "Name (3)", ...; nullopt for any other name.
+    static std::optional<std::string_view> unnumbered(std::string_view name)
+    {
+        if (!name.ends_with(')'))
+            return std::nullopt;
+        const std::size_t open = name.rfind(" (");
+        if (open == std::string_view::npos || open == 0)
+            return std::nullopt;
+        const std::string_view number = name.substr(open + 2, name.size() - open - 3);
+        if (number.empty() || number.front() == '0' ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return name.substr(0, open);
+    }
+    std::unordered_set<std::string> known_;
+};
+
+// The text of a comment line ("# Frostmourne (3.3.5a)", "// ...", "-- ...",
+// "; ..."), which names the server whose line it stands directly above;
+// nullopt for any other line, for a "# Name:" or "# Comment:" line, for a
+// commented-out "set" line and for a comment of marks alone ("#####").
+std::optional<std::string_view> commentText(std::string_view line)
+{
+    if (tagged(line, kNameLine) || tagged(line, kCommentLine))
+        return std::nullopt;
+    std::string_view marks;
+    for (const std::string_view mark : {"#", "//", "--", ";"})
+        if (line.starts_with(mark))
+            marks = mark;
+    if (marks.empty())
+        return std::nullopt;
+    // The marks a heading repeats around its text ("## Dalaran ##") are no part of it.
+    while (!line.empty() && line.front() == marks.front())
+        line.remove_prefix(1);
+    line = trimmed(line);
+    while (!line.empty() && line.back() == marks.front())
+        line.remove_suffix(1);
+    line = trimmed(line);
+    if (line.empty() || publishedAddress(line))
+        return std::nullopt;
+    return line;
+}
+
 }  // namespace
 
 std::optional<std::string> publishedAddress(std::string_view line)
@@ -108,6 +196,9 @@ std::vector<ListedServer> readServerList(std::string_view text)
 {
     std::vector<ListedServer> servers;
     ListedServer next;
+    // The comment on the line before, a name for the server of this line when
+    // no "# Name:" line gave one.
+    std::optional<std::string_view> commentAbove;
     std::size_t pos = 0;
     // A byte-order mark before the first line belongs to no line.
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -118,15 +209,23 @@ std::vector<ListedServer> readServerList(std::string_view text)
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
         const std::string_view line = trimmed(text.substr(pos, end - pos));
         pos = end + 1;
+        // A CR LF is one line end, not an empty line between a comment and its server.
+        if (newline != std::string_view::npos && text[newline] == '\r' && pos < text.size() &&
+            text[pos] == '\n')
+            ++pos;
+        const std::optional<std::string_view> comment = commentText(line);
         if (const auto name = tagged(line, kNameLine)) {
             next.name = *name;
-        } else if (const auto comment = tagged(line, kCommentLine)) {
-            next.comments = *comment;
+        } else if (const auto comments = tagged(line, kCommentLine)) {
+            next.comments = *comments;
         } else if (const auto address = publishedAddress(line)) {
             next.address = *address;
+            if (next.name.empty() && commentAbove)
+                next.name = *commentAbove;
             servers.push_back(std::move(next));
             next = {};
         }
+        commentAbove = comment;
     }
     return servers;
 }
@@ -174,7 +273,9 @@ ImportResult importServerList(IniFile& store, const std::filesystem::path& file)
     // Under the lock, on the file as it is now: a server another Kovrel added
     // meanwhile is neither lost nor overwritten.
     IniFile::Update update(store);
-    TakenNames taken(store.ListSections());
+    const std::vector<std::string> sections = store.ListSections();
+    TakenNames taken(sections);
+    KnownServers known(store, sections, listed);
     if (!store.SectionExists(kMainSection))
         EnsureMainSection(store);
     for (const ListedServer& server : listed) {
@@ -185,7 +286,14 @@ ImportResult importServerList(IniFile& store, const std::filesystem::path& file)
             ++result.leftOut;
             continue;
         }
+        // The same name at the same address is a server the list has: importing a
+        // list again adds nothing. The same address under another name is added.
+        if (known.has(wanted, server.address)) {
+            ++result.alreadyListed;
+            continue;
+        }
         const std::string name = taken.take(wanted);
+        known.add(wanted, name, server.address);
         store.WriteString(name, kAddressKey, server.address);
         store.WriteString(name, kPreloaderKey, "");
         store.WriteString(name, kAltPathKey, "");

@@ -30,7 +30,9 @@ struct ListedServer {
 
 // One server for every line that names an address and is not commented out
 // ("#", "//", "--" or ";" before it is no such line), in order; each takes the
-// "# Name:" and "# Comment:" lines since the previous server's line.
+// "# Name:" and "# Comment:" lines since the previous server's line, and
+// without a "# Name:" line the text of a comment line directly above its line
+// as its name ("# Frostmourne (3.3.5a)" names it "Frostmourne (3.3.5a)").
 std::vector<ListedServer> readServerList(std::string_view text);
 
 // The list as readServerList reads it back: a heading comment, then for each
@@ -45,13 +47,17 @@ bool listableAddress(std::string_view address);
 struct ImportResult {
     std::vector<std::string> added;  // the names given, in order
     std::size_t leftOut = 0;         // servers whose name holds a NUL or a line break, not added
+    std::size_t alreadyListed = 0;   // servers the list has already, by name and address, not added
 };
 
 // Reads the file (through files::RegularFile: a FIFO or device is refused) and
 // adds one server per listed line, in one replacement of the settings file
-// under its lock: named as listed (else by its address), made unique against
+// under its lock. A server whose name (letter case ignored; or that name as an
+// import numbered it, "Name (2)") and address (exactly) are a server's there, or
+// one added before it, is counted as already listed and not added. The others
+// are named as listed (else by their address), made unique against
 // the servers there and each other (" (2)", " (3)", ...; "main" is never a
-// server's name), with its comment and no preloader or game path. Nothing else
+// server's name), each with its comment and no preloader or game path. Nothing else
 // in the settings changes. Throws std::runtime_error naming the file and the
 // reason when it cannot be read, WriteError when the settings cannot be saved.
 ImportResult importServerList(IniFile& store, const std::filesystem::path& file);

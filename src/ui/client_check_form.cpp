@@ -1,4 +1,5 @@
 #include "client_check_form.h"
+#include "kovrel_loc.h"
 
 #include "colours.h"
 
@@ -22,6 +23,7 @@ TClientCheckForm::TClientCheckForm(QWidget* owner, const settings::IniFile& stor
     : QDialog(owner), ui(std::make_unique<Ui::TClientCheckForm>()), logic_(*this, store, serverName)
 {
     ui->setupUi(this);
+    translateTexts(*this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QHeaderView& header = *ui->places->header();
     header.setStretchLastSection(true);

@@ -40,8 +40,10 @@ struct FileQuestion {
     bool forSaving = false;  // a name to write to, which need not exist yet
 };
 
-// The question's places in the dialog's side bar after its own, and its first
-// place as the starting folder while no file is offered again.
+// The question's places in the dialog's side bar after its own, each labelled
+// by the last parts of its path that tell it from the others (the side bar
+// widened for them, up to a bound), and its first place as the starting folder
+// while no file is offered again.
 void offerPlaces(QFileDialog& dialog, const FileQuestion& question);
 
 class Dialogs {
@@ -70,6 +72,12 @@ window::MessageAnswer showWindowMessage(QWidget* owner, const window::Message& m
 // Message texts use "\r" for a line break; Qt's boxes need "\n".
 QString displayText(const QString& text);
 
+// The text as a message box shows it: each path in it (a word holding "/" or
+// "\") wraps after a separator and never after a hyphen inside a folder's name,
+// through invisible marks (U+200B after each separator, U+2060 after each
+// hyphen) that are taken out again of whatever is copied from the box.
+QString wrappingAtSeparators(const QString& text);
+
 // A file-open dialog that offers again the file it last returned.
 class FileOpenDialog {
 public:
@@ -80,6 +88,9 @@ public:
     // The dialog of server lists: realmlist.wtf and text files.
     static FileOpenDialog forServerLists(bool forSaving);
     std::optional<QString> execute(QWidget* owner);
+    // The same, offering the file given in place of the one it last returned:
+    // it opens in that file's folder, or in the first place when it is empty.
+    std::optional<QString> execute(QWidget* owner, const QString& offered);
     // The game folders the dialog offers (FileQuestion::places).
     void setPlaces(QStringList places) { places_ = std::move(places); }
 

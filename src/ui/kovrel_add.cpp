@@ -113,7 +113,7 @@ void TAddForm::enable(DialogControl which, bool enabled)
 
 void TAddForm::setOkCaption(const std::string& caption)
 {
-    ui->btnadd->setText(QString::fromUtf8(caption));
+    ui->btnadd->setText(textOf(caption));
 }
 
 void TAddForm::focusBox(DialogControl which)
@@ -121,9 +121,10 @@ void TAddForm::focusBox(DialogControl which)
     control<QLineEdit>(which).setFocus(Qt::OtherFocusReason);
 }
 
-std::optional<std::string> TAddForm::pickExecutable(DialogControl which)
+std::optional<std::string> TAddForm::pickExecutable(DialogControl which, const std::string& offered)
 {
-    const auto file = (which == DialogControl::PrelPath ? OpenDialog : AltOpenDialog).execute(this);
+    const auto file =
+        (which == DialogControl::PrelPath ? OpenDialog : AltOpenDialog).execute(this, textOf(offered));
     if (!file)
         return std::nullopt;
     return bytesOf(*file);

@@ -1,4 +1,5 @@
 #include "kovrel_application.h"
+#include "kovrel_loc.h"
 
 #include "accessibility.h"
 #include "dialogs.h"
@@ -53,11 +54,11 @@ void reportException(std::exception_ptr error)
         details = QString::fromLocal8Bit(e.reason());
     } catch (const std::bad_alloc&) {
         // The library's own word for it ("std::bad_alloc") tells a player nothing.
-        text = QStringLiteral("There is not enough memory for this.");
+        text = shownText("There is not enough memory for this.");
     } catch (const std::exception& e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        text = QStringLiteral("Unknown error.");
+        text = shownText("Unknown error.");
     }
     showErrorMessage(QApplication::activeWindow(), text, details);
 }

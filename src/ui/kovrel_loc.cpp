@@ -3,14 +3,18 @@
 #include "kovrel_add.h"
 #include "kovrel_main.h"
 #include "window/captions.h"
+#include "window/translations.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QTranslator>
+#include <QTreeWidget>
 
 namespace kovrel::ui {
 
@@ -39,22 +43,75 @@ void setCaption(QWidget& window, const char* context, const window::Caption& cap
         box->setTitle(text);
 }
 
+// The names a screen reader reads, which the window descriptions give in English.
+void translateAccessibleNames(QWidget& window)
+{
+    for (auto* widget : window.findChildren<QWidget*>())
+        if (!widget->accessibleName().isEmpty())
+            widget->setAccessibleName(shownText(widget->accessibleName().toUtf8().constData()));
+}
+
 }  // namespace
 
 void ApplyEnglishCaptions(TMainForm& mainForm)
 {
     for (const window::Caption& caption : window::mainWindowCaptions())
         setCaption(mainForm, "TMainForm", caption);
+    translateAccessibleNames(mainForm);
     const auto items = mainForm.popupMenu()->actions();
     const auto menuCaptions = window::optionsMenuCaptions();
     for (qsizetype i = 0; i < items.size() && i < qsizetype(menuCaptions.size()); ++i)
         items[i]->setText(captionText("TMainForm", menuCaptions[static_cast<std::size_t>(i)]));
+    // The newer items have no caption in the window description: English, in the system's language.
+    for (qsizetype i = qsizetype(menuCaptions.size()); i < items.size(); ++i)
+        items[i]->setText(shownText(items[i]->text().toUtf8().constData()));
+}
+
+QString shownText(const char* english)
+{
+    return QString::fromUtf8(window::shownText(english));
+}
+
+void translateTexts(QWidget& window)
+{
+    const auto shown = [](const QString& english) { return shownText(english.toUtf8().constData()); };
+    window.setWindowTitle(shown(window.windowTitle()));
+    for (auto* button : window.findChildren<QAbstractButton*>())
+        button->setText(shown(button->text()));
+    for (auto* label : window.findChildren<QLabel*>())
+        label->setText(shown(label->text()));
+    for (auto* box : window.findChildren<QGroupBox*>())
+        box->setTitle(shown(box->title()));
+    for (auto* action : window.findChildren<QAction*>())
+        action->setText(shown(action->text()));
+    for (auto* widget : window.findChildren<QWidget*>())
+        if (!widget->accessibleName().isEmpty())
+            widget->setAccessibleName(shown(widget->accessibleName()));
+    for (auto* tree : window.findChildren<QTreeWidget*>()) {
+        QTreeWidgetItem* header = tree->headerItem();
+        for (int column = 0; header && column < header->columnCount(); ++column)
+            header->setText(column, shown(header->text(column)));
+    }
+}
+
+std::unique_ptr<QTranslator> installToolkitTranslation(const std::string& language)
+{
+    if (language.empty())
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    // Debian's qt6-translations-l10n holds qtbase_cs.qm; without it the buttons stay English.
+    if (!translator->load(QStringLiteral("qtbase_%1").arg(QString::fromStdString(language)),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator;
 }
 
 void ApplyEnglishCaptions(TAddForm& addForm)
 {
     for (const window::Caption& caption : window::serverDialogCaptions())
         setCaption(addForm, "TAddForm", caption);
+    translateAccessibleNames(addForm);
 }
 
 std::unique_ptr<QTranslator> installCaptionTranslation(const std::string& language)

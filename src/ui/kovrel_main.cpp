@@ -1,4 +1,5 @@
 #include "kovrel_main.h"
+#include "kovrel_loc.h"
 
 #include "colours.h"
 
@@ -64,7 +65,8 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
                      probe::ProbeSeams probeSeams, window::MainWindowLogic::ClearFunction clear,
                      std::chrono::milliseconds probeRepeat, window::CheckTiming checkTiming)
     : QWidget(nullptr), ui(std::make_unique<Ui::TMainForm>()), addForm_(std::move(addForm)),
-      OpenDialog(FileOpenDialog::forExecutables()), WineOpenDialog(QStringLiteral("Programs|*"), QString())
+      OpenDialog(FileOpenDialog::forExecutables()),
+      WineOpenDialog(shownText("Programs") + QStringLiteral("|*"), QString())
 {
     ui->setupUi(this);
     // The separators are no controls; marked before anything asks what is accessible.
@@ -76,7 +78,7 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     applyStatusColour();
     ui->ServerList->setDefaultButton(ui->playbtn);
     drawPictures();
-    ui->optbtn->setAccessibleName(QStringLiteral("Additional options"));
+    ui->optbtn->setAccessibleName(shownText("Additional options"));
 
     const window::PostToWindow post = [this](std::function<void()> work) {
         // The window as context: work queued to a window that is gone is dropped.
@@ -97,13 +99,14 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
         shown->setSingleShot(true);
         connect(shown, &QTimer::timeout, this, guarded([this, timer] { logic_->timerElapsed(timer); }));
     }
-    PopupMenu =
-        new OptionsMenu(*this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS,
-                        *ui->checkEveryServer, *ui->restoreWtf,
-                        {[this] { return logic_->PopupMenuPopup(); },
-                         [this](window::ClearCommand command) { logic_->clearCommand(command); },
-                         [this](bool on) { logic_->setCheckEveryServer(on); },
-                         [this] { return logic_->checkEveryServer(); }, [this] { logic_->restoreWtf(); }});
+    PopupMenu = new OptionsMenu(
+        *this, *ui->DalsiMoznosti, *ui->VymazatWDB, *ui->VymazatWTF, *ui->VymazatSS, *ui->checkEveryServer,
+        *ui->clearCacheOnSwitch, *ui->restoreWtf,
+        {[this] { return logic_->PopupMenuPopup(); },
+         [this](window::ClearCommand command) { logic_->clearCommand(command); },
+         [this](bool on) { logic_->setCheckEveryServer(on); }, [this] { return logic_->checkEveryServer(); },
+         [this](bool on) { logic_->setClearCacheOnSwitch(on); },
+         [this] { return logic_->clearCacheOnSwitch(); }, [this] { logic_->restoreWtf(); }});
     PopupMenu->addCommand(
         *ui->ClientCheck, [this] { logic_->clientCheckCommand(); }, true);
     PopupMenu->addCommand(
@@ -111,7 +114,7 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
     PopupMenu->addCommand(
         *ui->ExportServers, [this] { logic_->exportCommand(); }, false);
     // Which Wine starts the game: Linux's only, where Wine plays a part.
-    QAction* wine = PopupMenu->addAction(QStringLiteral("Wine..."));
+    QAction* wine = PopupMenu->addAction(shownText("Wine..."));
     wine->setObjectName(QStringLiteral("wineChoice"));
     connect(wine, &QAction::triggered, this, guarded([this] { logic_->wineCommand(); }));
 
@@ -255,8 +258,8 @@ void TMainForm::showDetails(const window::Details& details)
 {
     ui->wowadresa->setText(MinimizeCaption(textOf(details.address), *ui->wowadresa));
     ui->popis->setText(textOf(details.comments));
-    ui->prel->setText(QString::fromLatin1(details.preloader));
-    ui->alt->setText(QString::fromLatin1(details.altPath));
+    ui->prel->setText(textOf(details.preloader));
+    ui->alt->setText(textOf(details.altPath));
 }
 
 void TMainForm::showGamePath(const std::string& path, const std::string& client)
@@ -269,7 +272,7 @@ void TMainForm::showGamePath(const std::string& path, const std::string& client)
 
 void TMainForm::showStatus(const std::string& caption, window::Rgb colour)
 {
-    ui->Status->setText(QString::fromLatin1(caption));
+    ui->Status->setText(textOf(caption));
     statusColour_ = colour;
     applyStatusColour();
 }
@@ -285,8 +288,8 @@ void TMainForm::showStatusDetails(const std::string& latency, const std::string&
     // The connect's duration beside the status, in the group box's free space;
     // it, or why the server is offline, in the status's tooltip and, for
     // screen readers, in its description.
-    ui->latency->setText(QString::fromStdString(latency));
-    const QString details = QString::fromStdString(latency.empty() ? reason : latency);
+    ui->latency->setText(textOf(latency));
+    const QString details = textOf(latency.empty() ? reason : latency);
     ui->Status->setToolTip(details);
     ui->Status->setAccessibleDescription(details);
 }
@@ -325,8 +328,7 @@ void TMainForm::showDetailPanel(bool expanded)
         QSignalBlocker quiet(ui->downbtn);
         ui->downbtn->setChecked(expanded);
     }
-    ui->downbtn->setAccessibleName(expanded ? QStringLiteral("Hide details")
-                                            : QStringLiteral("Show details"));
+    ui->downbtn->setAccessibleName(shownText(expanded ? "Hide details" : "Show details"));
     for (QWidget* detail :
          {static_cast<QWidget*>(ui->wowadresal), static_cast<QWidget*>(ui->wowadresa),
           static_cast<QWidget*>(ui->prell), static_cast<QWidget*>(ui->prel), static_cast<QWidget*>(ui->altl),
@@ -352,9 +354,9 @@ void TMainForm::showGameFolders(const std::vector<std::string>& folders)
     OpenDialog.setPlaces(gameFolders_);
 }
 
-std::optional<std::string> TMainForm::pickExecutable()
+std::optional<std::string> TMainForm::pickExecutable(const std::string& offered)
 {
-    const auto file = OpenDialog.execute(this);
+    const auto file = OpenDialog.execute(this, textOf(offered));
     return file ? std::optional<std::string>(bytesOf(*file)) : std::nullopt;
 }
 

@@ -88,7 +88,7 @@ private:
     std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     void showGameFolders(const std::vector<std::string>& folders) override;
-    std::optional<std::string> pickExecutable() override;
+    std::optional<std::string> pickExecutable(const std::string& offered) override;
     window::WineAnswer askWine(const window::WineQuestion& question) override;
     std::optional<std::string> pickProgram() override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,

@@ -38,9 +38,10 @@ private:
 }  // namespace
 
 OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                         QAction& checkEveryServer, QAction& restoreWtf, OptionsMenuActions actions)
+                         QAction& checkEveryServer, QAction& clearCacheOnSwitch, QAction& restoreWtf,
+                         OptionsMenuActions actions)
     : QMenu(&owner), actions_(std::move(actions)), clearCommands_{&wdb, &wtf, &screenshots, &restoreWtf},
-      checkEveryServer_(checkEveryServer)
+      checkEveryServer_(checkEveryServer), clearCacheOnSwitch_(clearCacheOnSwitch)
 {
     setObjectName(QStringLiteral("PopupMenu"));
     auto* drawnHeader = new QWidgetAction(this);
@@ -53,12 +54,17 @@ OptionsMenu::OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction&
     addAction(&screenshots);
     addSeparator();
     addAction(&checkEveryServer);
+    addAction(&clearCacheOnSwitch);
     addAction(&restoreWtf);
     connect(this, &QMenu::aboutToShow, this, guarded([this] { PopupMenuPopup(); }));
     connect(&checkEveryServer, &QAction::triggered, this, [this](bool on) {
         guarded([this, on] { actions_.setCheckEveryServer(on); })();
         // A setting that could not be written left the check as it was.
         showCheckEveryServer(actions_.checkEveryServer());
+    });
+    connect(&clearCacheOnSwitch, &QAction::triggered, this, [this](bool on) {
+        guarded([this, on] { actions_.setClearCacheOnSwitch(on); })();
+        showClearCacheOnSwitch(actions_.clearCacheOnSwitch());
     });
     connect(&wdb, &QAction::triggered, this,
             guarded([this] { actions_.clearCommand(window::ClearCommand::WDB); }));
@@ -93,12 +99,19 @@ void OptionsMenu::PopupMenuPopup()
     for (QAction* command : clearCommands_)
         command->setEnabled(state.clearCommandsEnabled);
     showCheckEveryServer(state.checkEveryServer);
+    showClearCacheOnSwitch(state.clearCacheOnSwitch);
 }
 
 void OptionsMenu::showCheckEveryServer(bool on)
 {
     QSignalBlocker quiet(&checkEveryServer_);
     checkEveryServer_.setChecked(on);
+}
+
+void OptionsMenu::showClearCacheOnSwitch(bool on)
+{
+    QSignalBlocker quiet(&clearCacheOnSwitch_);
+    clearCacheOnSwitch_.setChecked(on);
 }
 
 void OptionsMenu::DalsiMoznostiDrawItem(QPainter& painter, const QRect& rect, const QString& caption)

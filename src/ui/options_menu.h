@@ -1,6 +1,7 @@
 // The options menu of the main window: a drawn header, the three commands
 // that empty the game's cache, configuration and screenshot folders, and below
-// them the choice to check every listed server.
+// them the choices to check every listed server and to empty the cache when
+// switching servers.
 #pragma once
 
 #include "window/main_window_logic.h"
@@ -22,7 +23,9 @@ struct OptionsMenuActions {
     std::function<void(window::ClearCommand)> clearCommand;    // a clear command was chosen
     std::function<void(bool)> setCheckEveryServer;             // the player turned the check on or off
     std::function<bool()> checkEveryServer;                    // whether it is on once the player chose
-    std::function<void()> restoreWtf;                          // "Restore WTF folder..." was chosen
+    std::function<void(bool)> setClearCacheOnSwitch;  // the player turned the cache's emptying on or off
+    std::function<bool()> clearCacheOnSwitch;         // whether it is on once the player chose
+    std::function<void()> restoreWtf;                 // "Restore WTF folder..." was chosen
 };
 
 class OptionsMenu : public QMenu {
@@ -31,9 +34,10 @@ class OptionsMenu : public QMenu {
 public:
     // The items are the window description's actions: the header, the three
     // commands, then after a separator the checkable "Check every server" and
-    // "Restore WTF folder...".
+    // "Empty the cache when switching servers", and "Restore WTF folder...".
     OptionsMenu(QWidget& owner, QAction& header, QAction& wdb, QAction& wtf, QAction& screenshots,
-                QAction& checkEveryServer, QAction& restoreWtf, OptionsMenuActions actions);
+                QAction& checkEveryServer, QAction& clearCacheOnSwitch, QAction& restoreWtf,
+                OptionsMenuActions actions);
 
     // Opens the menu with its top edge at the point, centred on it.
     void openAt(const QPoint& point);
@@ -48,10 +52,12 @@ public:
 private:
     void PopupMenuPopup();
     void showCheckEveryServer(bool on);
+    void showClearCacheOnSwitch(bool on);
 
     OptionsMenuActions actions_;
     QList<QAction*> clearCommands_;
     QAction& checkEveryServer_;
+    QAction& clearCacheOnSwitch_;
     QList<QAction*> serverCommands_;
     bool separated_ = false;
 };

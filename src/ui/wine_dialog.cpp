@@ -1,4 +1,5 @@
 #include "wine_dialog.h"
+#include "kovrel_loc.h"
 
 #include "text_bytes.h"
 
@@ -20,9 +21,9 @@ constexpr int kAutomatic = 3;
 WineDialog::WineDialog(QWidget* owner, const window::WineQuestion& question) : QDialog(owner)
 {
     setObjectName(QStringLiteral("WineDialog"));
-    setWindowTitle(QStringLiteral("Wine"));
+    setWindowTitle(shownText("Wine"));
     auto* layout = new QVBoxLayout(this);
-    auto* program = new QLabel(question.program.empty() ? QStringLiteral("No Wine will start the game.")
+    auto* program = new QLabel(question.program.empty() ? shownText("No Wine will start the game.")
                                                         : textOf(question.program),
                                this);
     program->setObjectName(QStringLiteral("wineProgram"));
@@ -35,10 +36,18 @@ WineDialog::WineDialog(QWidget* owner, const window::WineQuestion& question) : Q
     reason->setWordWrap(true);
     layout->addWidget(program);
     layout->addWidget(reason);
+    // The program just chosen and refused, with why: the dialog is asked again
+    // with it so the player can choose another.
+    auto* refused = new QLabel(textOf(question.refused), this);
+    refused->setObjectName(QStringLiteral("wineRefused"));
+    refused->setWordWrap(true);
+    refused->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refused->setVisible(!question.refused.empty());
+    layout->addWidget(refused);
     auto* buttons = new QDialogButtonBox(this);
-    auto* choose = buttons->addButton(QStringLiteral("&Choose..."), QDialogButtonBox::ActionRole);
+    auto* choose = buttons->addButton(shownText("&Choose..."), QDialogButtonBox::ActionRole);
     choose->setObjectName(QStringLiteral("chooseWine"));
-    auto* automatic = buttons->addButton(QStringLiteral("&Automatic"), QDialogButtonBox::ResetRole);
+    auto* automatic = buttons->addButton(shownText("&Automatic"), QDialogButtonBox::ResetRole);
     automatic->setObjectName(QStringLiteral("automaticWine"));
     automatic->setEnabled(question.chosen);
     auto* close = buttons->addButton(QDialogButtonBox::Close);

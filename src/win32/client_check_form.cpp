@@ -36,10 +36,10 @@ const ControlDescription kControls[] = {
 };
 
 struct Column {
-    const wchar_t* caption;
+    const char* caption;
     int width;
 };
-constexpr Column kColumns[] = {{L"Place", 190}, {L"Holds now", 170}, {L"Client", 45}, {L"State", 135}};
+constexpr Column kColumns[] = {{"Place", 190}, {"Holds now", 170}, {"Client", 45}, {"State", 135}};
 
 }  // namespace
 
@@ -51,17 +51,25 @@ TClientCheckForm::TClientCheckForm(HINSTANCE instance, HWND owner, const setting
     registerWindowClass(instance, kClassName, ownedWindowProcedure<TClientCheckForm>, false);
     const SIZE outer =
         windowSizeFor(kModalDialogStyle, kModalDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
-    CreateWindowExW(kModalDialogExStyle, kClassName, L"Where the client looks", kModalDialogStyle,
-                    CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr, instance, this);
+    CreateWindowExW(kModalDialogExStyle, kClassName, shownWide("Where the client looks").c_str(),
+                    kModalDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr,
+                    instance, this);
     if (!window_)
         throw std::runtime_error("The check window cannot be created.");
     makeControls(window_, kControls, font_.handle(), bold_.handle(), scale_);
+    // The description's English, in the system's language.
+    for (const int id : {places, fixbtn, closebtn}) {
+        wchar_t text[256] = {};
+        GetWindowTextW(control(id), text, 256);
+        SetWindowTextW(control(id), shownWide(utf8Of(text)).c_str());
+    }
     HWND list = control(places);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     for (int at = 0; at < static_cast<int>(std::size(kColumns)); ++at) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = const_cast<wchar_t*>(kColumns[at].caption);
+        std::wstring caption = shownWide(kColumns[at].caption);
+        column.pszText = caption.data();
         column.cx = scale_(kColumns[at].width);
         ListView_InsertColumn(list, at, &column);
     }

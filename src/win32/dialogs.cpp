@@ -6,6 +6,7 @@
 #include "settings/ini_file.h"
 #include "text/path_text.h"
 #include "wide_text.h"
+#include "window/caption_language.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -17,8 +18,13 @@ namespace kovrel::win32 {
 
 namespace {
 
-// The system's boxes with their button texts in English.
-constexpr WORD kEnglish = 9;
+// The system's boxes with their button texts in the windows' language: Czech
+// on a Czech system, else English, whatever the system's own.
+WORD buttonLanguage()
+{
+    return window::systemCaptionLanguage() == "cs" ? MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT)
+                                                   : MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL);
+}
 
 UINT iconFlags(window::MessageIcon icon)
 {
@@ -42,7 +48,8 @@ public:
         UINT flags = iconFlags(message.icon) | MB_SETFOREGROUND;
         flags |= message.buttons == window::MessageButtons::YesNo ? MB_YESNO | MB_DEFBUTTON2 : MB_OK;
         const std::wstring caption = wideOf(message.caption.empty() ? kApplicationTitle : message.caption);
-        switch (MessageBoxExW(owner, messageText(message).c_str(), caption.c_str(), flags, kEnglish)) {
+        switch (
+            MessageBoxExW(owner, messageText(message).c_str(), caption.c_str(), flags, buttonLanguage())) {
         case IDYES:
             return window::MessageAnswer::Yes;
         case IDNO:
@@ -203,13 +210,23 @@ FileOpenDialog FileOpenDialog::forServerLists(bool forSaving)
 
 std::optional<std::string> FileOpenDialog::execute(HWND owner)
 {
+    return pick(owner, lastFile_);
+}
+
+std::optional<std::string> FileOpenDialog::execute(HWND owner, const std::string& offered)
+{
+    return pick(owner, offered.empty() ? std::wstring() : text::pathFromText(offered).wstring());
+}
+
+std::optional<std::string> FileOpenDialog::pick(HWND owner, const std::wstring& offered)
+{
     // The filter's description is the program's own Czech text, "Executable files".
     static constexpr wchar_t kFilter[] = L"Spustiteln\u00e9 soubory\0*.exe;*.com;*.bat\0";
     if (filter_.empty()) {
         filter_.assign(kFilter, std::size(kFilter) - 1);
         defaultExtension_ = L"exe";
     }
-    const auto file = dialogs().pickFile(owner, {filter_, defaultExtension_, lastFile_, places_, forSaving_});
+    const auto file = dialogs().pickFile(owner, {filter_, defaultExtension_, offered, places_, forSaving_});
     if (!file)
         return std::nullopt;
     lastFile_ = *file;

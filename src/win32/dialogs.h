@@ -72,6 +72,10 @@ public:
     // The path as the settings keep it; nullopt when cancelled, or when the
     // path has characters the settings' code page cannot hold (the player is told).
     std::optional<std::string> execute(HWND owner);
+    // The same, offering the file given (settings' text) in place of the one
+    // it last returned: it opens in that file's folder, or in the first place
+    // when it is empty.
+    std::optional<std::string> execute(HWND owner, const std::string& offered);
     // The game folders the dialog offers (FileQuestion::places).
     void setPlaces(std::vector<std::wstring> places) { places_ = std::move(places); }
 
@@ -79,6 +83,7 @@ public:
     static FileOpenDialog forServerLists(bool forSaving);
 
 private:
+    std::optional<std::string> pick(HWND owner, const std::wstring& offered);
     std::wstring filter_;
     std::wstring defaultExtension_;
     bool forSaving_ = false;

@@ -220,9 +220,9 @@ void TAddForm::focusBox(window::DialogControl box)
     SendMessageW(shown, EM_SETSEL, 0, -1);
 }
 
-std::optional<std::string> TAddForm::pickExecutable(window::DialogControl box)
+std::optional<std::string> TAddForm::pickExecutable(window::DialogControl box, const std::string& offered)
 {
-    return (box == window::DialogControl::PrelPath ? OpenDialog : AltOpenDialog).execute(window_);
+    return (box == window::DialogControl::PrelPath ? OpenDialog : AltOpenDialog).execute(window_, offered);
 }
 
 bool TAddForm::runModal()

@@ -90,7 +90,7 @@ private:
     void enable(window::DialogControl which, bool enabled) override;
     void setOkCaption(const std::string& caption) override;
     void focusBox(window::DialogControl box) override;
-    std::optional<std::string> pickExecutable(window::DialogControl box) override;
+    std::optional<std::string> pickExecutable(window::DialogControl box, const std::string& offered) override;
     bool runModal() override;
     void closeDialog(bool ok) override;
 

@@ -74,6 +74,12 @@ void ApplyEnglishCaptions(TMainForm& mainForm, const std::string& language)
     const LANGID table = tableLanguage(language);
     applyCaptions(mainForm.handle(), TMainForm::controls(), window::mainWindowCaptions(), table,
                   IDS_MAIN_CAPTIONS, [&mainForm](int id) { return mainForm.control(id); });
+    // The names a screen reader reads, which the description gives in English.
+    for (const int id : {static_cast<int>(optbtn), static_cast<int>(ServerList)}) {
+        if (const ControlDescription* described =
+                describedControl(TMainForm::controls(), id == optbtn ? "optbtn" : "ServerList"))
+            SetWindowTextW(mainForm.control(id), shownWide(utf8Of(described->caption)).c_str());
+    }
     // The menu: its drawn header, then its commands by position.
     const auto menuCaptions = window::optionsMenuCaptions();
     mainForm.setMenuHeader(captionText(table, IDS_MENU_CAPTIONS, menuCaptions[0]));

@@ -396,6 +396,9 @@ void TMainForm::command(int id, int notification)
     case CheckEveryServer:
         guard([&] { logic_->setCheckEveryServer(!logic_->checkEveryServer()); });
         return;
+    case ClearCacheOnSwitch:
+        guard([&] { logic_->setClearCacheOnSwitch(!logic_->clearCacheOnSwitch()); });
+        return;
     case RestoreWtf:
         guard([&] { logic_->restoreWtf(); });
         return;
@@ -534,7 +537,7 @@ void TMainForm::showPlayToolTip(const std::string& text)
 void TMainForm::showDetailPanel(bool expanded)
 {
     HWND toggle = control(downbtn);
-    SetWindowTextW(toggle, expanded ? L"Hide details" : L"Show details");
+    SetWindowTextW(toggle, shownWide(expanded ? "Hide details" : "Show details").c_str());
     InvalidateRect(toggle, nullptr, FALSE);
     for (const int id : kDetailControls)
         ShowWindow(control(id), expanded ? SW_SHOWNA : SW_HIDE);
@@ -573,9 +576,9 @@ window::MessageAnswer TMainForm::showMessage(const window::Message& message)
     return dialogs().showMessage(window_, message);
 }
 
-std::optional<std::string> TMainForm::pickExecutable()
+std::optional<std::string> TMainForm::pickExecutable(const std::string& offered)
 {
-    return OpenDialog.execute(window_);
+    return OpenDialog.execute(window_, offered);
 }
 
 void TMainForm::showGameFolders(const std::vector<std::string>& folders)

@@ -146,7 +146,7 @@ private:
     std::pair<int, int> visibleRows() const override;
     window::MessageAnswer showMessage(const window::Message& message) override;
     void showGameFolders(const std::vector<std::string>& folders) override;
-    std::optional<std::string> pickExecutable() override;
+    std::optional<std::string> pickExecutable(const std::string& offered) override;
     std::optional<settings::TWoWServer> askServer(window::DialogMode mode,
                                                   const settings::TWoWServer& initial) override;
     std::optional<std::size_t> askChoice(const window::ListQuestion& question) override;

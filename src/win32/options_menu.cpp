@@ -1,5 +1,7 @@
 #include "options_menu.h"
 
+#include "wide_text.h"
+
 namespace kovrel::win32 {
 
 OptionsMenu::OptionsMenu(HWND owner, const Scale& scale) : owner_(owner), scale_(scale)
@@ -9,15 +11,18 @@ OptionsMenu::OptionsMenu(HWND owner, const Scale& scale) : owner_(owner), scale_
     AppendMenuW(PopupMenu, MF_STRING, VymazatWDB, L"Vypr\u00e1zdnit slo\u017eku WDB");
     AppendMenuW(PopupMenu, MF_STRING, VymazatWTF, L"Vypr\u00e1zdnit slo\u017eku WTF");
     AppendMenuW(PopupMenu, MF_STRING, VymazatSS, L"Vypr\u00e1zdnit slo\u017eku Screenshots");
-    // Below the clear commands: the player's choice to check every listed server.
+    // Below the clear commands: the player's choices to check every listed
+    // server and to empty the cache when switching servers.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu, MF_STRING, CheckEveryServer, L"Check every server");
-    AppendMenuW(PopupMenu, MF_STRING, RestoreWtf, L"Restore WTF folder...");
+    AppendMenuW(PopupMenu, MF_STRING, CheckEveryServer, shownWide("Check every server").c_str());
+    AppendMenuW(PopupMenu, MF_STRING, ClearCacheOnSwitch,
+                shownWide("Empty the cache when switching servers").c_str());
+    AppendMenuW(PopupMenu, MF_STRING, RestoreWtf, shownWide("Restore WTF folder...").c_str());
     // The client's files and the server list as files.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu, MF_STRING, ClientCheck, L"Where the client looks...");
-    AppendMenuW(PopupMenu, MF_STRING, ImportServers, L"Import...");
-    AppendMenuW(PopupMenu, MF_STRING, ExportServers, L"Export...");
+    AppendMenuW(PopupMenu, MF_STRING, ClientCheck, shownWide("Where the client looks...").c_str());
+    AppendMenuW(PopupMenu, MF_STRING, ImportServers, shownWide("Import...").c_str());
+    AppendMenuW(PopupMenu, MF_STRING, ExportServers, shownWide("Export...").c_str());
 }
 
 OptionsMenu::~OptionsMenu()
@@ -41,6 +46,8 @@ void OptionsMenu::PopupMenuPopup(const window::OptionsMenuState& state) const
                    MF_BYCOMMAND | (state.clientCheckEnabled ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(PopupMenu, CheckEveryServer,
                   MF_BYCOMMAND | (state.checkEveryServer ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(PopupMenu, ClearCacheOnSwitch,
+                  MF_BYCOMMAND | (state.clearCacheOnSwitch ? MF_CHECKED : MF_UNCHECKED));
 }
 
 std::optional<window::ClearCommand> OptionsMenu::clearCommandOf(int id)

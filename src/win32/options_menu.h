@@ -1,6 +1,7 @@
 // The options menu of the main window: a drawn header, the three commands
 // that empty the game's cache, configuration and screenshot folders, and below
-// them the choice to check every listed server.
+// them the choices to check every listed server and to empty the cache when
+// switching servers.
 #pragma once
 
 #include "controls.h"
@@ -21,6 +22,7 @@ enum MenuCommand : int {
     VymazatSS,
     CheckEveryServer,
     RestoreWtf,
+    ClearCacheOnSwitch,
     ClientCheck = 2100,
     ImportServers,
     ExportServers,

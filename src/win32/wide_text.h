@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/path_text.h"
+#include "window/translations.h"
 
 #include <windows.h>
 
@@ -32,6 +33,15 @@ inline std::string utf8Of(const std::wstring& wide)
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
     return text;
+}
+
+inline std::wstring wideOfUtf8(std::string_view text);
+
+// A text of the front end's own (a menu item, a column, an accessible name) in
+// the system's language (window/translations.h).
+inline std::wstring shownWide(std::string_view english)
+{
+    return wideOfUtf8(window::shownText(english));
 }
 
 inline std::wstring wideOfUtf8(std::string_view text)

@@ -26,29 +26,33 @@ void ClientCheckLogic::FormShow()
 {
     const settings::TWoWServer server = loadServer();
     const launch::CheckOutcome outcome = launch::checkServer(store_, server);
+    const text::Translation& language = view_.language();
     const std::string heading = server.name + (server.address.empty() ? "" : " (" + server.address + ")");
     if (outcome.result != launch::CheckResult::Checked) {
         view_.showHeading(heading, outcome.gameExecutable);
         view_.showRows({});
-        view_.showSummary(launch::checkRefusal(outcome, server.name), false);
+        view_.showSummary(launch::checkRefusal(outcome, server.name, language), false);
         view_.enableFix(false);
         return;
     }
     const launch::ClientReport& report = outcome.report;
-    std::string client = report.client.empty() ? "Client version unknown" : report.client;
+    std::string client =
+        report.client.empty() ? text::say(language, "Client version unknown") : report.client;
     if (!report.locale.empty())
-        client += ", locale " + report.locale;
+        client += text::say(language, ", locale %1", {report.locale});
     view_.showHeading(heading, client + "\r" + outcome.gameExecutable);
     std::vector<CheckRow> rows;
     for (const launch::ClientPlace& place : report.places)
-        rows.push_back({launch::placeName(place), launch::heldText(place), place.used ? "Used" : "",
-                        launch::stateText(place), place.state != launch::PlaceState::Good});
+        rows.push_back({launch::placeName(place), launch::heldText(place, language),
+                        place.used ? text::say(language, "Used") : "", launch::stateText(place, language),
+                        place.state != launch::PlaceState::Good});
     // What the client needs beyond the files, below the places.
     for (const launch::ClientNeed& need : report.needs)
-        rows.push_back({launch::needTitle(need), need.by.empty() ? "(none)" : need.by, "",
-                        launch::needStateText(need), !need.satisfied && !need.informative});
+        rows.push_back({launch::needTitle(need, language),
+                        need.by.empty() ? text::say(language, "(none)") : need.by, "",
+                        launch::needStateText(need, language), !need.satisfied && !need.informative});
     view_.showRows(rows);
-    view_.showSummary(launch::summaryText(report, server.name), report.nothingMissing());
+    view_.showSummary(launch::summaryText(report, server.name, language), report.nothingMissing());
     view_.enableFix(!report.allGood());
 }
 
@@ -58,17 +62,19 @@ void ClientCheckLogic::fixbtnClick()
     launch::PlayOutcome outcome = launch::writeServerFiles(store_, server);
     if (outcome.result == launch::PlayResult::ClientRunning) {
         // A running client rewrites Config.wtf when it exits: the player decides.
-        const Message question{kApplicationTitle,
-                               outcome.gameExecutable +
-                                   " is running. It rewrites WTF/Config.wtf when it exits, which undoes the "
-                                   "change. Make them right anyway?",
-                               MessageIcon::Question, MessageButtons::YesNo};
+        const Message question{
+            kApplicationTitle,
+            text::say(view_.language(),
+                      "%1 is running. It rewrites WTF/Config.wtf when it exits, which undoes the "
+                      "change. Make them right anyway?",
+                      {outcome.gameExecutable}),
+            MessageIcon::Question, MessageButtons::YesNo};
         if (view_.showMessage(question) == MessageAnswer::Yes)
             outcome = launch::writeServerFiles(store_, server, true);
     }
     if (outcome.result != launch::PlayResult::Written &&
         outcome.result != launch::PlayResult::ClientRunning) {
-        const launch::PlayMessage message = launch::describePlayOutcome(outcome);
+        const launch::PlayMessage message = launch::describePlayOutcome(outcome, view_.language());
         view_.showMessage({kApplicationTitle, message.text,
                            message.error ? MessageIcon::Error : MessageIcon::None, MessageButtons::Ok,
                            message.details});

@@ -26,6 +26,8 @@ struct CheckRow {
 class ClientCheckView {
 public:
     virtual ~ClientCheckView() = default;
+    // The language of the texts the window shows: the system's.
+    virtual const text::Translation& language() const { return shownLanguage(); }
     // The server and its client: "Realm (127.0.0.1:3724)", "World of Warcraft 3.3.5.12340, 32-bit, locale
     // enUS".
     virtual void showHeading(const std::string& server, const std::string& client) = 0;

@@ -10,11 +10,13 @@ using maintenance::CareAction;
 using maintenance::CareOutcome;
 using maintenance::CareResult;
 
-Message careMessage(const maintenance::CareMessage& message)
+Message careMessage(const maintenance::CareMessage& message, const text::Translation& language)
 {
     if (message.error)
-        return {"Error", message.text, MessageIcon::Error, MessageButtons::Ok, message.details};
-    return {"Information", message.text, MessageIcon::Information, MessageButtons::Ok, message.details};
+        return {text::say(language, "Error"), message.text, MessageIcon::Error, MessageButtons::Ok,
+                message.details};
+    return {text::say(language, "Information"), message.text, MessageIcon::Information, MessageButtons::Ok,
+            message.details};
 }
 
 const char* confirmationOf(ClearCommand command)
@@ -30,6 +32,21 @@ const char* confirmationOf(ClearCommand command)
         break;
     }
     return "Really delete all ingame screenshots stored in the Screenshots folder?";
+}
+
+// The questions keep the program's own words; this line below them says what
+// Kovrel does now, since a WTF copy is kept and screenshots go to the trash.
+const char* consequenceOf(ClearCommand command)
+{
+    switch (command) {
+    case ClearCommand::WDB:
+        return "Nothing is kept: the game makes its cache anew.";
+    case ClearCommand::WTF:
+        return "A copy is kept; Restore WTF folder... puts it back.";
+    case ClearCommand::Screenshots:
+        break;
+    }
+    return "They go to the trash.";
 }
 
 CareAction actionOf(ClearCommand command)
@@ -74,7 +91,8 @@ bool FolderCareLogic::ready(const CareOutcome& checked)
         return true;
     // No game: the menu's commands are off until Path to WoW is set.
     if (checked.result != CareResult::NoGame)
-        view_.showMessage(careMessage(maintenance::describeCareOutcome(checked)));
+        view_.showMessage(
+            careMessage(maintenance::describeCareOutcome(checked, view_.language()), view_.language()));
     return false;
 }
 
@@ -85,8 +103,9 @@ void FolderCareLogic::clearCommand(ClearCommand command)
     const maintenance::GameCare game = game_();
     if (game.gameExecutable.empty())
         return;
-    const Message question{"Confirmation", confirmationOf(command), MessageIcon::Question,
-                           MessageButtons::YesNo};
+    const Message question{text::say(view_.language(), "Confirmation"),
+                           text::say(view_.language(), confirmationOf(command)), MessageIcon::Question,
+                           MessageButtons::YesNo, text::say(view_.language(), consequenceOf(command))};
     if (view_.showMessage(question) != MessageAnswer::Yes)
         return;
     CareOutcome checked = maintenance::checkCare(game, actionOf(command));
@@ -103,12 +122,14 @@ void FolderCareLogic::restoreWtf()
         ready(listed);
         return;
     }
-    ListQuestion question{"Restore WTF folder",
-                          "Which copy of the WTF folder should be put back? What the folder holds now is "
-                          "kept as a copy first.",
+    const text::Translation& language = view_.language();
+    ListQuestion question{text::say(language, "Restore WTF folder"),
+                          text::say(language,
+                                    "Which copy of the WTF folder should be put back? What the folder "
+                                    "holds now is kept as a copy first."),
                           {}};
     for (const maintenance::Snapshot& copy : listed.copies)
-        question.rows.push_back(maintenance::describeSnapshot(copy));
+        question.rows.push_back(maintenance::describeSnapshot(copy, language));
     const auto chosen = view_.askChoice(question);
     if (!chosen || *chosen >= listed.copies.size())
         return;
@@ -144,18 +165,21 @@ void FolderCareLogic::ended(const CareOutcome& outcome)
         trashRefused(outcome);
         return;
     }
-    view_.showMessage(careMessage(maintenance::describeCareOutcome(outcome)));
+    view_.showMessage(
+        careMessage(maintenance::describeCareOutcome(outcome, view_.language()), view_.language()));
 }
 
 void FolderCareLogic::trashRefused(const CareOutcome& outcome)
 {
     // What no trash could take is deleted for good only when the player says so.
-    const maintenance::CareMessage asked = maintenance::trashRefusedQuestion(outcome);
-    const Message question{"Confirmation", asked.text, MessageIcon::Question, MessageButtons::YesNo,
-                           asked.details};
+    const text::Translation& language = view_.language();
+    const maintenance::CareMessage asked = maintenance::trashRefusedQuestion(outcome, language);
+    const Message question{text::say(language, "Confirmation"), asked.text, MessageIcon::Question,
+                           MessageButtons::YesNo, asked.details};
     if (view_.showMessage(question) != MessageAnswer::Yes) {
-        view_.showMessage(
-            {"Information", maintenance::describeCareOutcome(outcome).text, MessageIcon::Information});
+        view_.showMessage({text::say(language, "Information"),
+                           maintenance::describeCareOutcome(outcome, language).text,
+                           MessageIcon::Information});
         return;
     }
     CareOutcome checked = maintenance::checkDeleteForGood(outcome);

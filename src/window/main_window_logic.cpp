@@ -1,6 +1,7 @@
 #include "main_window_logic.h"
 
 #include "colours.h"
+#include "executable_offer.h"
 #include "kovrel/version.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
@@ -152,7 +153,8 @@ void MainWindowLogic::UpdateButtons()
     const bool gamePathSet = !settings::GamePath(*store_).empty();
     playEnabled_ = selected && !busy && !starting() && !server_.address.empty() && gamePathSet;
     view_.enable(Control::playbtn, playEnabled_);
-    view_.showPlayToolTip(playEnabled_ || gamePathSet ? std::string() : kPlayNeedsGamePath);
+    view_.showPlayToolTip(playEnabled_ || gamePathSet ? std::string()
+                                                      : text::say(view_.language(), kPlayNeedsGamePath));
     view_.enable(Control::pathbtn, true);
 }
 
@@ -162,8 +164,11 @@ void MainWindowLogic::UpdateDetails()
         view_.showDetails({});
         status_.showNone();
     } else {
-        view_.showDetails({server_.address, server_.comments, server_.preloader.empty() ? "No" : "Yes",
-                           server_.altPath.empty() ? "No" : "Yes"});
+        const auto yesOrNo = [this](const std::string& set) {
+            return text::say(view_.language(), set.empty() ? "No" : "Yes");
+        };
+        view_.showDetails(
+            {server_.address, server_.comments, yesOrNo(server_.preloader), yesOrNo(server_.altPath)});
     }
     // The client is read once per path: a few bounded reads of its headers.
     const std::string path = settings::GamePath(*store_);
@@ -230,6 +235,19 @@ void MainWindowLogic::setCheckEveryServer(bool on)
     settings::SetCheckEveryServer(*store_, on);
     checks_.setOn(on);
     runServerChecks();
+}
+
+bool MainWindowLogic::clearCacheOnSwitch() const
+{
+    return store_ && settings::ClearCacheOnSwitch(*store_);
+}
+
+void MainWindowLogic::setClearCacheOnSwitch(bool on)
+{
+    if (!store_ || closed_)
+        return;
+    // Play reads it from the file as it starts; nothing else to change here.
+    settings::SetClearCacheOnSwitch(*store_, on);
 }
 
 void MainWindowLogic::timerElapsed(Timer timer)
@@ -349,7 +367,7 @@ void MainWindowLogic::rembtnClick()
 
 void MainWindowLogic::pathbtnClick()
 {
-    const auto file = view_.pickExecutable();
+    const auto file = view_.pickExecutable(offeredExecutable(settings::GamePath(*store_)));
     if (!file)
         return;
     settings::SetGamePath(*store_, *file);
@@ -370,7 +388,8 @@ void MainWindowLogic::playbtnClick()
     if (outcome.result == launch::PlayResult::ClientRunning) {
         // A running client rewrites its configuration when it exits, which
         // would undo the change; the player decides.
-        const Message question{kApplicationTitle, launch::runningClientQuestion(outcome.gameExecutable),
+        const Message question{kApplicationTitle,
+                               launch::runningClientQuestion(outcome.gameExecutable, view_.language()),
                                MessageIcon::Question, MessageButtons::YesNo};
         if (view_.showMessage(question) != MessageAnswer::Yes)
             return;
@@ -412,7 +431,7 @@ void MainWindowLogic::startConfirmed(const launch::PlayOutcome& outcome)
 
 void MainWindowLogic::showPlayOutcome(const launch::PlayOutcome& outcome)
 {
-    const launch::PlayMessage message = launch::describePlayOutcome(outcome);
+    const launch::PlayMessage message = launch::describePlayOutcome(outcome, view_.language());
     Message shown = simpleMessage(message.text, message.details);
     if (message.error)
         shown.icon = MessageIcon::Error;
@@ -433,7 +452,7 @@ void MainWindowLogic::showDetailPanel(bool expanded)
 OptionsMenuState MainWindowLogic::PopupMenuPopup() const
 {
     return {store_ && !settings::GamePath(*store_).empty() && !clearing(), checks_.on(),
-            store_ && view_.selectedRow() >= 0 && !clearing()};
+            store_ && view_.selectedRow() >= 0 && !clearing(), clearCacheOnSwitch()};
 }
 
 void MainWindowLogic::clientCheckCommand()

@@ -31,6 +31,7 @@ struct OptionsMenuState {
     bool clearCommandsEnabled = false;  // a game path is set and no clearing runs (Restore WTF folder too)
     bool checkEveryServer = false;      // the check's item is checked
     bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected, no clearing runs
+    bool clearCacheOnSwitch = false;    // "Empty the cache when switching servers" is checked
     bool operator==(const OptionsMenuState&) const = default;
 };
 
@@ -119,6 +120,11 @@ public:
     // opens; choosing it turns it on or off and remembers that in the settings.
     bool checkEveryServer() const { return checks_.on(); }
     void setCheckEveryServer(bool on);
+    // "Empty the cache when switching servers", just below it: whether Play
+    // empties the cache before it starts another server than the one last
+    // played in that game folder; choosing it turns it on or off in the settings.
+    bool clearCacheOnSwitch() const;
+    void setClearCacheOnSwitch(bool on);
     // The time asked for by MainWindowView::schedule has come.
     void timerElapsed(Timer timer);
 

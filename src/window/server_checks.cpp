@@ -35,16 +35,18 @@ ServerChecks::Clock::time_point ServerChecks::now() const
     return timing_.now ? timing_.now() : Clock::now();
 }
 
-ServerMark ServerChecks::markOf(const ProbeReport& report)
+ServerMark ServerChecks::markOf(const ProbeReport& report) const
 {
     if (report.outcome == ProbeOutcome::Online) {
-        const std::string latency = std::to_string(report.duration.count()) + " ms";
-        return {ServerState::Online, kGreen, latency, "Online, " + latency};
+        const std::string latency =
+            text::say(view_.language(), "%1 ms", {std::to_string(report.duration.count())});
+        return {ServerState::Online, kGreen, latency, text::say(view_.language(), "Online, %1", {latency})};
     }
     return {ServerState::Offline,
             kRed,
             {},
-            report.reason.empty() ? std::string("Offline") : "Offline: " + report.reason};
+            report.reason.empty() ? text::say(view_.language(), "Offline")
+                                  : text::say(view_.language(), "Offline: %1", {report.reason})};
 }
 
 void ServerChecks::setOn(bool on)

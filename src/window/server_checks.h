@@ -78,7 +78,7 @@ public:
     void watch(const std::string& name) { watched_ = name; }
     void serverProbed(const std::string& name, const ProbeReport& report);
 
-    static ServerMark markOf(const ProbeReport& report);
+    ServerMark markOf(const ProbeReport& report) const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,5 +1,7 @@
 #include "server_dialog_logic.h"
 
+#include "executable_offer.h"
+
 #include "settings/ini_file.h"
 #include "settings/server_list_file.h"
 
@@ -59,7 +61,7 @@ std::optional<settings::TWoWServer> ServerDialogLogic::ask(DialogMode mode,
     // A server's name cannot be changed: it names its section.
     view_.enable(DialogControl::ServNameEdit, !editing);
     ServNameEditChange();
-    view_.setOkCaption(editing ? "&Save" : "&Add");
+    view_.setOkCaption(text::say(view_.language(), editing ? "&Save" : "&Add"));
     if (!view_.runModal())
         return std::nullopt;
 
@@ -126,13 +128,19 @@ void ServerDialogLogic::ChAltPathClick()
 
 void ServerDialogLogic::btnsetprelClick()
 {
-    if (const auto file = view_.pickExecutable(DialogControl::PrelPath))
+    // A preloader set opens its dialog in its folder, else the server's own game
+    // does: preloaders are often kept beside the game.
+    std::string offered = offeredExecutable(view_.boxText(DialogControl::PrelPath));
+    if (offered.empty())
+        offered = offeredExecutable(view_.boxText(DialogControl::AltPathPath));
+    if (const auto file = view_.pickExecutable(DialogControl::PrelPath, offered))
         view_.setBoxText(DialogControl::PrelPath, *file);
 }
 
 void ServerDialogLogic::btnsetaltpathClick()
 {
-    if (const auto file = view_.pickExecutable(DialogControl::AltPathPath))
+    if (const auto file = view_.pickExecutable(DialogControl::AltPathPath,
+                                               offeredExecutable(view_.boxText(DialogControl::AltPathPath))))
         view_.setBoxText(DialogControl::AltPathPath, *file);
 }
 
@@ -155,22 +163,37 @@ void ServerDialogLogic::btnaddClick()
     // that server would be overwritten. The player is told, and nothing is kept.
     struct Field {
         DialogControl box;
-        const char* what;
+        const char* refusal;
         std::optional<DialogControl> toggle;  // taken only while checked
     };
     static constexpr Field kFields[] = {
-        {DialogControl::ServNameEdit, "name", std::nullopt},
-        {DialogControl::ServAddrEdit, "address", std::nullopt},
-        {DialogControl::ServPopEdit, "comment", std::nullopt},
-        {DialogControl::PrelPath, "preloader's path", DialogControl::ChPreloader},
-        {DialogControl::AltPathPath, "alternative path", DialogControl::ChAltPath},
+        {DialogControl::ServNameEdit,
+         "This name cannot be kept in the settings file: it has characters that the system's code page "
+         "lacks.",
+         std::nullopt},
+        {DialogControl::ServAddrEdit,
+         "This address cannot be kept in the settings file: it has characters that the system's code page "
+         "lacks.",
+         std::nullopt},
+        {DialogControl::ServPopEdit,
+         "This comment cannot be kept in the settings file: it has characters that the system's code page "
+         "lacks.",
+         std::nullopt},
+        {DialogControl::PrelPath,
+         "This preloader's path cannot be kept in the settings file: it has characters that the system's "
+         "code "
+         "page lacks.",
+         DialogControl::ChPreloader},
+        {DialogControl::AltPathPath,
+         "This alternative path cannot be kept in the settings file: it has characters that the system's "
+         "code "
+         "page lacks.",
+         DialogControl::ChAltPath},
     };
     for (const Field& each : kFields) {
         if ((each.toggle && !view_.isChecked(*each.toggle)) || fieldKept(each.box))
             continue;
-        view_.showError(std::string("This ") + each.what +
-                        " cannot be kept in the settings file: it has characters that the system's code "
-                        "page lacks.");
+        view_.showError(text::say(view_.language(), each.refusal));
         view_.focusBox(each.box);
         return;
     }

@@ -44,6 +44,8 @@ enum class CancelRequest { btnstorno, closeBox, escapeKey };
 class ServerDialogView {
 public:
     virtual ~ServerDialogView() = default;
+    // The language of the texts the dialog logic shows: the system's.
+    virtual const text::Translation& language() const { return shownLanguage(); }
 
     // A text box's whole text, even past the typing limit (a picked path or a
     // name edited into the settings file by hand must not be cut).
@@ -60,9 +62,10 @@ public:
     virtual void enable(DialogControl control, bool enabled) = 0;
     virtual void setOkCaption(const std::string& caption) = 0;
     virtual void focusBox(DialogControl box) = 0;
-    // The file-open dialog for executables that belongs to the box (each
-    // offers again the file it last returned); nullopt when cancelled.
-    virtual std::optional<std::string> pickExecutable(DialogControl box) = 0;
+    // The file-open dialog for executables that belongs to the box, offering
+    // the file given (opening in its folder; in the first game folder when it
+    // is empty); nullopt when cancelled.
+    virtual std::optional<std::string> pickExecutable(DialogControl box, const std::string& offered) = 0;
     // Shows the dialog modally until closeDialog; true when it closed with OK.
     virtual bool runModal() = 0;
     virtual void closeDialog(bool ok) = 0;

@@ -78,29 +78,42 @@ void ServerListIo::importEnded(const ImportDone& done)
         return;
     }
     const settings::ImportResult& result = done.result;
+    const text::Translation& language = view_.language();
     std::string leftOut;
     if (result.leftOut > 0)
-        leftOut = "\rLeft out " + std::to_string(result.leftOut) +
-                  (result.leftOut == 1 ? " server whose name holds" : " servers whose names hold") +
-                  " a line break or a NUL.";
+        leftOut = "\r" + text::say(language,
+                                   result.leftOut == 1
+                                       ? "Left out %1 server whose name holds a line break or a NUL."
+                                       : "Left out %1 servers whose names hold a line break or a NUL.",
+                                   {std::to_string(result.leftOut)});
+    // A list imported again adds nothing, and says why rather than "names no server".
+    if (result.alreadyListed > 0)
+        leftOut = "\r" +
+                  text::say(language, "%1 already in your list.", {std::to_string(result.alreadyListed)}) +
+                  leftOut;
     if (result.added.empty()) {
-        view_.showMessage(listMessage((result.leftOut > 0 ? done.file + " adds no server."
-                                                          : done.file + " names no server: it has no set "
-                                                                        "realmlist or SET portal line.") +
-                                      leftOut));
+        view_.showMessage(
+            listMessage(text::say(language,
+                                  result.leftOut > 0 || result.alreadyListed > 0
+                                      ? "%1 adds no server."
+                                      : "%1 names no server: it has no set realmlist or SET portal line.",
+                                  {done.file}) +
+                        leftOut));
         return;
     }
     showAdded_(result.added.front());
     // The first few by name: a list of thousands is a count.
     constexpr std::size_t kNamed = 5;
-    std::string text = "Added " + std::to_string(result.added.size()) +
-                       (result.added.size() == 1 ? " server: " : " servers: ") + result.added.front();
     const std::size_t named = std::min(result.added.size(), kNamed);
+    std::string names = result.added.front();
     for (std::size_t at = 1; at < named; ++at)
-        text += ", " + result.added[at];
+        names += ", " + result.added[at];
     if (result.added.size() > named)
-        text += " and " + std::to_string(result.added.size() - named) + " more";
-    view_.showMessage(listMessage(text + "." + leftOut));
+        names += text::say(language, " and %1 more", {std::to_string(result.added.size() - named)});
+    const std::string text =
+        text::say(language, result.added.size() == 1 ? "Added %1 server: %2." : "Added %1 servers: %2.",
+                  {std::to_string(result.added.size()), names});
+    view_.showMessage(listMessage(text + leftOut));
 }
 
 void ServerListIo::exportCommand(const settings::IniFile& store)
@@ -109,13 +122,16 @@ void ServerListIo::exportCommand(const settings::IniFile& store)
     if (!file)
         return;
     const settings::ExportResult result = settings::exportServerList(store, text::pathFromText(*file));
-    std::string text = "Exported " + std::to_string(result.written) +
-                       (result.written == 1 ? " server" : " servers") + " to " + *file + ".";
+    const text::Translation& language = view_.language();
+    std::string text =
+        text::say(language, result.written == 1 ? "Exported %1 server to %2." : "Exported %1 servers to %2.",
+                  {std::to_string(result.written), *file});
     if (!result.leftOut.empty()) {
-        text += "\rLeft out, as no set realmlist line can carry their address: " + result.leftOut.front();
+        std::string names = result.leftOut.front();
         for (std::size_t at = 1; at < result.leftOut.size(); ++at)
-            text += ", " + result.leftOut[at];
-        text += ".";
+            names += ", " + result.leftOut[at];
+        text += "\r" + text::say(language, "Left out, as no set realmlist line can carry their address: %1.",
+                                 {names});
     }
     view_.showMessage(listMessage(text));
 }

@@ -18,7 +18,7 @@ void ServerStatus::showNone()
 
 void ServerStatus::start(const std::string& address, bool probe)
 {
-    view_.showStatus("Connecting - N/A", kGrey);
+    view_.showStatus(text::say(view_.language(), "Connecting - N/A"), kGrey);
     view_.showStatusDetails({}, {});
     shownOutcome_.reset();
     repeating_ = false;
@@ -43,13 +43,14 @@ bool ServerStatus::finished(std::uint64_t probe, const ProbeReport& report, bool
     // the status does not flash.
     if (!repeating_ || shownOutcome_ != report.outcome) {
         if (report.outcome == ProbeOutcome::Online)
-            view_.showStatus("Online", kGreen);
+            view_.showStatus(text::say(view_.language(), "Online"), kGreen);
         else
-            view_.showStatus("Offline", kRed);
+            view_.showStatus(text::say(view_.language(), "Offline"), kRed);
     }
     shownOutcome_ = report.outcome;
     if (report.outcome == ProbeOutcome::Online)
-        view_.showStatusDetails(std::to_string(report.duration.count()) + " ms", {});
+        view_.showStatusDetails(
+            text::say(view_.language(), "%1 ms", {std::to_string(report.duration.count())}), {});
     else
         view_.showStatusDetails({}, report.reason);
     if (!minimised)

@@ -2,6 +2,7 @@
 // type and font); which characters or folders give way is decided here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -125,6 +126,50 @@ template <typename Text, typename Fits> Text shortenPath(const Text& path, const
     if (last == 0)
         return leadingCharactersThatFit(path, ellipsis, fits);
     return MinimizeCaption(ellipsis + textPiece(path, last - 1, size - last + 1), ellipsis, fits);
+}
+
+// Labels for a list of folders that shows each by name, such as a file
+// dialog's side bar: each folder's last parts, at least two ("<parent>/<folder>")
+// and as many as tell it from every other folder of the list, so that the
+// _retail_ folders of two installs, or a _classic_ beside a _classic_era_, read
+// apart. Separators stay as the paths have them; a trailing one is left off.
+template <typename Text> std::vector<Text> distinctFolderLabels(const std::vector<Text>& folders)
+{
+    // Where each folder's last parts begin, its last part first; 0 (the whole
+    // path) at the end.
+    std::vector<std::size_t> ends;
+    std::vector<std::vector<std::size_t>> starts;
+    for (const Text& folder : folders) {
+        std::size_t end = textSize(folder);
+        while (end > 1 && isPathSeparator(folder[end - 1]))
+            --end;
+        std::vector<std::size_t> begins;
+        for (std::size_t at = end; at > 0; --at)
+            if (isPathSeparator(folder[at - 1]) && at < end)
+                begins.push_back(at);
+        begins.push_back(0);
+        ends.push_back(end);
+        starts.push_back(std::move(begins));
+    }
+    const auto lastParts = [&](std::size_t folder, std::size_t parts) {
+        const std::vector<std::size_t>& begins = starts[folder];
+        const std::size_t begin = begins[std::min(parts, begins.size()) - 1];
+        return textPiece(folders[folder], begin, ends[folder] - begin);
+    };
+    std::vector<Text> labels;
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        std::size_t parts = 2;
+        const auto shared = [&] {
+            for (std::size_t other = 0; other < folders.size(); ++other)
+                if (other != folder && lastParts(other, parts) == lastParts(folder, parts))
+                    return true;
+            return false;
+        };
+        while (parts < starts[folder].size() && shared())
+            ++parts;
+        labels.push_back(lastParts(folder, parts));
+    }
+    return labels;
 }
 
 }  // namespace kovrel::window

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/server_records.h"
+#include "translations.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,7 +40,7 @@ struct Message {
 struct Details {
     std::string address;
     std::string comments;
-    std::string preloader;  // "Yes", "No" or empty
+    std::string preloader;  // "Yes", "No" (in the window's language) or empty
     std::string altPath;    // "Yes", "No" or empty
     bool operator==(const Details&) const = default;
 };
@@ -51,6 +52,9 @@ struct WineQuestion {
     std::string program;  // empty when none will
     std::string reason;   // why this one, or why none
     bool chosen = false;  // the player's own (Wine= in the settings)
+    // Why the program just chosen was refused, shown in the dialog so the
+    // player can choose again; empty at first.
+    std::string refused{};
     bool operator==(const WineQuestion&) const = default;
 };
 enum class WineAnswer { Close, Choose, Automatic };
@@ -81,6 +85,9 @@ inline constexpr Timer kTimers[] = {Timer::ProbeRepeat, Timer::ServerChecks};
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
+
+    // The language of the texts the window logic shows: the system's.
+    virtual const text::Translation& language() const { return shownLanguage(); }
 
     // The list's names, shared with the window logic, which never changes them
     // but replaces them whole: a long list is held once.
@@ -116,8 +123,9 @@ public:
     // first: the file dialogs offer them as places and open in the first
     // while they have no file of their own to offer again. Chosen for nothing.
     virtual void showGameFolders(const std::vector<std::string>& folders) = 0;
-    // The file-open dialog for executables; nullopt when cancelled.
-    virtual std::optional<std::string> pickExecutable() = 0;
+    // The file-open dialog for executables, offering the file given (opening
+    // in its folder; in the first game folder when it is empty); nullopt when cancelled.
+    virtual std::optional<std::string> pickExecutable(const std::string& offered) = 0;
     // The Wine dialog (Linux only: the Windows program has none) as a question;
     // then, for Choose, a file dialog for any program, nullopt when cancelled.
     virtual WineAnswer askWine(const WineQuestion&) { return WineAnswer::Close; }

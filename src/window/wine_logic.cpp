@@ -11,7 +11,7 @@ namespace kovrel::window {
 
 namespace {
 
-std::string wineReasonText(launch::WineReason reason)
+std::string_view wineReasonText(launch::WineReason reason)
 {
     switch (reason) {
     case launch::WineReason::Setting:
@@ -40,26 +40,36 @@ void wineCommand(MainWindowView& view, settings::IniFile& store, const settings:
     const std::string game = launch::GameExecutableInUse(store, server);
     const launch::WineInUse wine =
         launch::wineInUse(game.empty() ? fs::path() : text::pathFromText(game), {chosen, false});
-    WineQuestion question{text::textFromPath(wine.program), wineReasonText(wine.reason), !chosen.empty()};
+    // A refusal the start gives in fixed words has its translation; one naming a
+    // program or a reason of the system shows as the start gives it.
+    const text::Translation& language = view.language();
+    WineQuestion question{text::textFromPath(wine.program), text::say(language, wineReasonText(wine.reason)),
+                          !chosen.empty()};
     if (!wine.refusal.empty())
-        question.reason = wine.refusal;
-    switch (view.askWine(question)) {
-    case WineAnswer::Close:
-        return;
-    case WineAnswer::Automatic:
-        settings::EraseWineProgram(store);
-        return;
-    case WineAnswer::Choose:
-        break;
+        question.reason =
+            language.utf8(wine.refusal) == wine.refusal ? wine.refusal : text::say(language, wine.refusal);
+    // The dialog comes back until the player closes it or a choice is kept, so a
+    // refused program leaves it open with the reason, to choose again.
+    for (;;) {
+        switch (view.askWine(question)) {
+        case WineAnswer::Close:
+            return;
+        case WineAnswer::Automatic:
+            settings::EraseWineProgram(store);
+            return;
+        case WineAnswer::Choose:
+            break;
+        }
+        const auto program = view.pickProgram();
+        if (!program)
+            continue;
+        const std::string refusal = launch::wineRefusal(text::pathFromText(*program));
+        if (refusal.empty()) {
+            settings::SetWineProgram(store, *program);
+            return;
+        }
+        question.refused = text::say(language, "This program cannot start the game: %1", {refusal});
     }
-    const auto program = view.pickProgram();
-    if (!program)
-        return;
-    if (const std::string refusal = launch::wineRefusal(text::pathFromText(*program)); !refusal.empty()) {
-        view.showMessage({"Error", "This program cannot start the game: " + refusal, MessageIcon::Error});
-        return;
-    }
-    settings::SetWineProgram(store, *program);
 }
 
 }  // namespace kovrel::window

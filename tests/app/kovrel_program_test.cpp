@@ -297,6 +297,11 @@ TEST(KovrelProgram, ImportAndExportCarryNamesAddressesAndCommentsOnly)
     EXPECT_EQ(imported.out, "Added Shared\nAdded Second realm (2)\n");
     EXPECT_EQ(install.kovrel({"--list"}).out, "First realm\nSecond realm\nShared\nSecond realm (2)\n");
     EXPECT_EQ(readBytes(install.settings).find("evil"), std::string::npos);
+    // The same list again adds nothing, and says why.
+    const Result again = install.kovrel({"--import", list.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "2 already in your list\n");
+    EXPECT_EQ(again.err, "");
 
     const fs::path exported = install.folder / "exported.txt";
     EXPECT_EQ(install.kovrel({"--export", exported.string()}).status, 0);

@@ -26,32 +26,36 @@ namespace {
 
 // The usage as the player reads it: the names in one column, the descriptions
 // wrapped to stay within 79 columns. A usage error shows it.
-const std::string kUsage = "Usage: kovrel [options]\n"
-                           "Keeps your list of World of Warcraft servers, writes the realmlist for the one\n"
-                           "you pick and starts the game. Without options it opens its window.\n"
-                           "\n"
-                           "Options:\n"
-                           "  -h, --help         Shows this help and exits.\n"
-                           "  --version          Shows the version and exits.\n"
-                           "  --list             Lists the servers' names, one a line.\n"
-                           "  --play <name>      Writes the realmlist for the server and starts its game or\n"
-                           "                     preloader, without the window.\n"
-                           "  --check <name>     Lists every place the server's game client reads its\n"
-                           "                     server from, what each holds and which one it uses, and\n"
-                           "                     what the client needs beyond them (a patched executable or\n"
-                           "                     a launcher); exits 1 when one does not point at the server\n"
-                           "                     or a need is unmet. Only reads.\n"
-                           "  --fix              With --check: first makes every place point at the server,\n"
-                           "                     as Play does, without starting the game.\n"
-                           "  --import <file>    Adds a server for every set realmlist or SET portal line\n"
-                           "                     of the file (a realmlist.wtf or an exported list): names,\n"
-                           "                     addresses and comments only.\n"
-                           "  --export <file>    Writes every server's name, address and comment to the\n"
-                           "                     file, in the form --import reads.\n"
-                           "  --restore-wtf      Lists the copies kept of the game's WTF folder, newest\n"
-                           "                     first; with a number from that list (or a copy's name)\n"
-                           "                     after it, puts that copy back.\n"
-                           "  --settings <file>  Uses this settings file instead of the usual one.\n";
+const std::string kUsage =
+    "Usage: kovrel [options]\n"
+    "Keeps your list of World of Warcraft servers, writes the realmlist for the one\n"
+    "you pick and starts the game. Without options it opens its window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         Shows this help and exits.\n"
+    "  --version          Shows the version and exits.\n"
+    "  --list             Lists the servers' names, one a line.\n"
+    "  --long             With --list: after each name, a tab and its address, then\n"
+    "                     for each login name kept for it a tab and \"account <name>\"\n"
+    "                     or \"realm <name>\" (never a password).\n"
+    "  --play <name>      Writes the realmlist for the server and starts its game or\n"
+    "                     preloader, without the window.\n"
+    "  --check <name>     Lists every place the server's game client reads its\n"
+    "                     server from, what each holds and which one it uses, and\n"
+    "                     what the client needs beyond them (a patched executable or\n"
+    "                     a launcher); exits 1 when one does not point at the server\n"
+    "                     or a need is unmet. Only reads.\n"
+    "  --fix              With --check: first makes every place point at the server,\n"
+    "                     as Play does, without starting the game.\n"
+    "  --import <file>    Adds a server for every set realmlist or SET portal line\n"
+    "                     of the file (a realmlist.wtf or an exported list): names,\n"
+    "                     addresses and comments only.\n"
+    "  --export <file>    Writes every server's name, address and comment to the\n"
+    "                     file, in the form --import reads.\n"
+    "  --restore-wtf      Lists the copies kept of the game's WTF folder, newest\n"
+    "                     first; with a number from that list (or a copy's name)\n"
+    "                     after it, puts that copy back.\n"
+    "  --settings <file>  Uses this settings file instead of the usual one.\n";
 
 // The help: the usage, then the exit statuses, the settings file in use and
 // where the manual is.
@@ -152,6 +156,10 @@ TEST(CommandLine, UsageErrors)
         {{"--import", "x", "--play", "y"}, "--play and --import cannot be used together"},
         {{"--fix"}, "--fix goes with --check"},
         {{"--play", "x", "--fix"}, "--fix goes with --check"},
+        {{"--long"}, "--long goes with --list"},
+        {{"--play", "x", "--long"}, "--long goes with --list"},
+        {{"--long", "--check", "x"}, "--long goes with --list"},
+        {{"--long=1", "--list"}, "unexpected value after '--long'"},
         {{"--check"}, "missing value after '--check'"},
         {{"--restore-wtf", "--list"}, "--list and --restore-wtf cannot be used together"},
         {{"--restore-wtf", "1", "2"}, "unexpected argument '2'"},
@@ -268,6 +276,39 @@ TEST(CommandLine, ListsAndPlaysFromTheSettingsFileNamed)
         EXPECT_FALSE(fs::exists(install.folder / "missing.ini")) << last;
         EXPECT_FALSE(fs::exists(install.game.parent_path())) << last;
     }
+}
+
+// --list --long: each server's address and the login names kept for it, as
+// Play keeps them; a password is never shown, since none is kept.
+TEST(CommandLine, ListLongShowsEachServersAddressAndKeptNames)
+{
+    TempFolder folder;
+    const fs::path file = folder / "kovrel.ini";
+    writeBytes(file, "[main]\r\nwowpath=\r\n"
+                     "[Home]\r\nAddress=logon.example.org\r\nAccountName=\"alice\"\r\n"
+                     "RealmName=\"Icecrown\"\r\nPassword=hunter2\r\n"
+                     "[Only a realm]\r\nAddress=127.0.0.1:3724\r\nRealmName=\" Kel'Thuzad \"\r\n"
+                     "[Nothing kept]\r\nAddress=127.0.0.2\r\n"
+                     "[No address]\r\nAccountName=bob\r\n");
+    const std::string before = readBytes(file);
+
+    const CommandLineResult result =
+        runArguments({"--settings", kovrel::text::textFromPath(file), "--list", "--long"});
+
+    EXPECT_EQ(result.invocation.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Home\tlogon.example.org\taccount alice\trealm Icecrown\n"
+                          "Only a realm\t127.0.0.1:3724\trealm  Kel'Thuzad \n"
+                          "Nothing kept\t127.0.0.2\n"
+                          "No address\t\taccount bob\n");
+    EXPECT_EQ(result.out.find("hunter2"), std::string::npos);
+    // In any order of the options.
+    EXPECT_EQ(runArguments({"--long", "--settings", kovrel::text::textFromPath(file), "--list"}).out,
+              result.out);
+    // Without --long, the names alone, as before.
+    EXPECT_EQ(runArguments({"--settings", kovrel::text::textFromPath(file), "--list"}).out,
+              "Home\nOnly a realm\nNothing kept\nNo address\n");
+    EXPECT_EQ(readBytes(file), before);
 }
 
 // Without a command the window opens, with the settings file named.

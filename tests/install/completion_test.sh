@@ -110,7 +110,7 @@ HOME=$work/home check_names "--settings under ~" "" "" "Under home"
 complete_words "$program" --p
 [[ "$offered" == "--play" ]] || fail "option prefix: $offered"
 complete_words "$program" --
-[[ "$offered" == "$(printf '%s\n' --check --export --fix --help --import --list --play --restore-wtf --settings --version)" ]] ||
+[[ "$offered" == "$(printf '%s\n' --check --export --fix --help --import --list --long --play --restore-wtf --settings --version)" ]] ||
     fail "options: $offered"
 complete_words "$program" --list --settings "$work/settings"
 [[ "$offered" == "$(printf '%s\n' "$work/settings two.ini")" ]] || fail "file names: $offered"

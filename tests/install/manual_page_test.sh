@@ -7,7 +7,8 @@
 # files it uses (as --help names them, for each kind of installation) are
 # named under FILES, and every environment variable the Linux program reads
 # is named under ENVIRONMENT, with the ways a Wine is chosen (Wine=, WINE,
-# Lutris, PATH, umu-run).
+# Lutris, PATH, umu-run); every command that runs without a window (the
+# program's own table of them) is named where the page says they need no display.
 # It also makes sure the check itself catches an option, a value, an exit
 # status and a variable that the page leaves out.
 # Usage: manual_page_test.sh <the built kovrel> <source folder>
@@ -122,6 +123,35 @@ echo "== the page against the program's help and the variables it reads"
 "$program" --help >"$work/help"
 found=$(problems "$page" "$work/help" "$variables")
 [[ -z "$found" ]] || fail "the manual page is not true to the program:"$'\n'"$found"
+
+echo "== every command that runs without a window is named as needing no display"
+# The commands the program runs without its window, from its own table of
+# them (kCommands in src/command/command_line.cpp: List, RestoreWtf, ...),
+# held to the list this test knows so that the table's form cannot drift
+# unseen; each must be in the page's sentence that says which need no display.
+commands=$(sed -nE 's/.*kCommands\{([^}]*)\}.*/\1/p' "$source_dir/src/command/command_line.cpp" |
+    tr ',' '\n' | sed -E 's/^ *//; s/ *$//; s/([a-z])([A-Z])/\1-\2/g' | tr 'A-Z' 'a-z' | grep .)
+[[ "$(sort <<<"$commands")" == "$(printf '%s\n' check export import list play restore-wtf)" ]] ||
+    fail "the program's commands without a window are not the ones this test knows: $(echo $commands)"
+# The sentence of the DESCRIPTION that ends in "need no display", as one line of words.
+no_display_sentence() {
+    section "$1" DESCRIPTION | sed -E 's/^\.[A-Za-z]+( |$)//' | tr '\n' ' ' |
+        grep -oE '[^.]*need no display' || true
+}
+missing_commands() {
+    local sentence name
+    sentence=$(no_display_sentence "$1")
+    [[ -n "$sentence" ]] || { echo "the DESCRIPTION says of no command that it needs no display"; return; }
+    for name in $commands; do
+        grep -qE -- "(^| )--$name( |,|$)" <<<"$sentence" || echo "--$name is not named as needing no display"
+    done
+}
+found=$(missing_commands "$page")
+[[ -z "$found" ]] || fail "$found"
+sed '/^\.SH DESCRIPTION$/,/^\.SH /{/^\.BR \\-\\-import ,$/d;}' "$page" >"$work/no-import-display.1"
+cmp -s "$page" "$work/no-import-display.1" && fail "--import was not taken out of the copy's sentence"
+grep -qF -- "--import is not named" <<<"$(missing_commands "$work/no-import-display.1")" ||
+    fail "a command left out of the sentence: not found"
 
 echo "== the check catches what the page leaves out"
 # An option added to the help (with a value, or without), an option's entry

@@ -82,12 +82,123 @@ TEST(ServerList, ImportedNamesAreMadeUniqueAgainstTheListAndEachOther)
                                          "set realmlist a.example.org\r\nset realmlist a.example.org\r\n");
     IniFile store(folder / "kovrel.ini");
     const ImportResult result = importServerList(store, folder / "realmlist.wtf");
+    // The same address under another name is another server; the same name and
+    // address twice is one.
     EXPECT_EQ(result.added, (std::vector<std::string>{"realm (2)", "Realm (3)", "MAIN (2)", "Realm (2) (2)",
-                                                      "a.example.org", "a.example.org (2)"}));
-    EXPECT_EQ(servers(store).size(), 7u);
+                                                      "a.example.org"}));
+    EXPECT_EQ(result.alreadyListed, 1u);
+    EXPECT_EQ(servers(store).size(), 6u);
     TWoWServer first;
     LoadServer(store, "Realm", first);
     EXPECT_EQ(first.address, "a.example.org");
+}
+
+struct CommentNameCase {
+    const char* list;
+    std::vector<ListedServer> read;
+};
+
+class CommentNames : public ::testing::TestWithParam<CommentNameCase> {};
+
+// A community list names its servers in the comment line directly above each;
+// "# Name:" still wins, and a comment that is something else names nothing.
+TEST_P(CommentNames, AServerIsNamedByTheCommentLineDirectlyAboveItsLine)
+{
+    EXPECT_EQ(readServerList(GetParam().list), GetParam().read) << GetParam().list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommentNames,
+    ::testing::Values(
+        CommentNameCase{"# Frostmourne (3.3.5a, x1 blizzlike)\r\nset realmlist logon.frostmourne.example\r\n",
+                        {{"Frostmourne (3.3.5a, x1 blizzlike)", "logon.frostmourne.example", ""}}},
+        CommentNameCase{"// Icecrown\nset realmlist a.example", {{"Icecrown", "a.example", ""}}},
+        CommentNameCase{"-- Lordaeron --\nSET portal \"b.example:1119\"",
+                        {{"Lordaeron", "b.example:1119", ""}}},
+        CommentNameCase{";Stormwind\rset realmlist c.example", {{"Stormwind", "c.example", ""}}},
+        CommentNameCase{"## Dalaran ##\r\n  set realmlist d.example", {{"Dalaran", "d.example", ""}}},
+        CommentNameCase{"# Name: Named\r\n# a comment of its own\r\nset realmlist e.example",
+                        {{"Named", "e.example", ""}}},
+        CommentNameCase{"# Comment: no name here\r\nset realmlist f.example",
+                        {{"", "f.example", "no name here"}}},
+        CommentNameCase{"# Old address:\r\n#set realmlist old.example\r\nset realmlist g.example",
+                        {{"", "g.example", ""}}},
+        CommentNameCase{"# Gnomeregan\r\n\r\nset realmlist h.example", {{"", "h.example", ""}}},
+        CommentNameCase{"##########\r\nset realmlist i.example", {{"", "i.example", ""}}},
+        CommentNameCase{"# Kalimdor\r\nset realmlist j.example\r\nset realmlist k.example",
+                        {{"Kalimdor", "j.example", ""}, {"", "k.example", ""}}}));
+
+// A community list as players pass it round: a heading, servers named by the
+// comment above them, one by "# Name:", one commented out, blank lines between.
+constexpr const char* kCommunityList = "##############################################\r\n"
+                                       "# Private realms, gathered by the guild\r\n"
+                                       "##############################################\r\n"
+                                       "\r\n"
+                                       "# Frostmourne (3.3.5a, x1 blizzlike)\r\n"
+                                       "set realmlist logon.frostmourne.example\r\n"
+                                       "\r\n"
+                                       "// Icecrown (3.3.5a, x5)\r\n"
+                                       "set realmlist icecrown.example:3725\r\n"
+                                       "\r\n"
+                                       "-- Lordaeron (7.3.5)\r\n"
+                                       "SET portal \"lordaeron.example:1119\"\r\n"
+                                       "\r\n"
+                                       "; Old Dalaran, closed:\r\n"
+                                       "; set realmlist dalaran.example\r\n"
+                                       "\r\n"
+                                       "# Name: Home\r\n"
+                                       "# Comment: on this machine\r\n"
+                                       "set realmlist 127.0.0.1\r\n"
+                                       "\r\n"
+                                       "# Stormwind (1.12.1)\r\n"
+                                       "set realmlist stormwind.example\r\n"
+                                       "set realmlist 10.0.0.7\r\n";
+
+TEST(ServerList, ImportingTheSameListTwiceAddsNothingTheSecondTime)
+{
+    TempFolder folder;
+    // "Home" is taken at another address, and the list's Stormwind address is
+    // the player's own "Old realm": both are other servers, and added.
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[home]\r\nAddress=192.0.2.1\r\n"
+                                      "[Old realm]\r\nAddress=stormwind.example\r\n");
+    writeBytes(folder / "community.txt", kCommunityList);
+    IniFile store(folder / "kovrel.ini");
+    const std::vector<std::string> named{"Frostmourne (3.3.5a, x1 blizzlike)",
+                                         "Icecrown (3.3.5a, x5)",
+                                         "Lordaeron (7.3.5)",
+                                         "Home (2)",
+                                         "Stormwind (1.12.1)",
+                                         "10.0.0.7"};
+    const struct {
+        const char* time;
+        std::vector<std::string> added;
+        std::size_t alreadyListed;
+    } imports[] = {{"first", named, 0}, {"second", {}, named.size()}, {"third", {}, named.size()}};
+    for (const auto& import : imports) {
+        const ImportResult result = importServerList(store, folder / "community.txt");
+        EXPECT_EQ(result.added, import.added) << import.time;
+        EXPECT_EQ(result.alreadyListed, import.alreadyListed) << import.time;
+        EXPECT_EQ(result.leftOut, 0u) << import.time;
+    }
+    IniFile reread(folder / "kovrel.ini");
+    EXPECT_EQ(
+        servers(reread),
+        (std::vector<Fields>{{"home", "192.0.2.1", "", "", ""},
+                             {"Old realm", "stormwind.example", "", "", ""},
+                             {"Frostmourne (3.3.5a, x1 blizzlike)", "logon.frostmourne.example", "", "", ""},
+                             {"Icecrown (3.3.5a, x5)", "icecrown.example:3725", "", "", ""},
+                             {"Lordaeron (7.3.5)", "lordaeron.example:1119", "", "", ""},
+                             {"Home (2)", "127.0.0.1", "on this machine", "", ""},
+                             {"Stormwind (1.12.1)", "stormwind.example", "", "", ""},
+                             {"10.0.0.7", "10.0.0.7", "", "", ""}}));
+
+    // Names compare without letter case, addresses exactly: another port is another server.
+    writeBytes(folder / "again.txt",
+               "# FROSTMOURNE (3.3.5A, X1 BLIZZLIKE)\r\nset realmlist logon.frostmourne.example\r\n"
+               "# Icecrown (3.3.5a, x5)\r\nset realmlist icecrown.example:3724\r\n");
+    const ImportResult again = importServerList(store, folder / "again.txt");
+    EXPECT_EQ(again.added, std::vector<std::string>{"Icecrown (3.3.5a, x5) (2)"});
+    EXPECT_EQ(again.alreadyListed, 1u);
 }
 
 TEST(ServerList, ALoneCarriageReturnEndsALine)

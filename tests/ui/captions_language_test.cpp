@@ -109,6 +109,16 @@ private slots:
         for (const CaptionRow& row : kCaptions)
             QCOMPARE(shownCaption(program, QString::fromLatin1(row.control)),
                      QString::fromUtf8(czech ? row.czech : row.english));
+        // The texts the program sets itself: the newer menu items, the names a
+        // screen reader reads, the status while connecting.
+        const auto* check = program.mainForm->findChild<QAction*>(QStringLiteral("checkEveryServer"));
+        QVERIFY(check);
+        QCOMPARE(check->text(),
+                 QString::fromUtf8(czech ? "Kontrolovat všechny servery" : "Check every server"));
+        QCOMPARE(program.find<QWidget>("optbtn")->accessibleName(),
+                 QString::fromUtf8(czech ? "Další možnosti" : "Additional options"));
+        QCOMPARE(program.find<QWidget>("ServerList")->accessibleName(),
+                 QString::fromUtf8(czech ? "Servery" : "Servers"));
     }
 };
 

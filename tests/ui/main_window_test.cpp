@@ -219,10 +219,11 @@ private slots:
         QCOMPARE(dialogs.fileQuestions.size(), size_t(2));
         QCOMPARE(dialogs.fileQuestions[1].filter, QStringLiteral("Spustitelné soubory (*.exe *.com *.bat)"));
 
-        // The dialog offers again the file it last returned.
+        // The dialog offers the file set, to open in its folder, only while that
+        // folder is there (file_dialog_test): this one never was.
         dialogs.pickedFiles = {std::nullopt};
         QTest::mouseClick(program.button("pathbtn"), Qt::LeftButton);
-        QCOMPARE(dialogs.fileQuestions.back().lastFile, deep);
+        QCOMPARE(dialogs.fileQuestions.back().lastFile, QString());
     }
 
     void unwritableSettingsAreReportedAndTheProgramGoesOn_data()

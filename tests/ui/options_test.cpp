@@ -84,27 +84,29 @@ private slots:
         QMenu* menu = program.mainForm->popupMenu();
         QTRY_VERIFY(menu->isVisible());
         const auto items = menuItems(program);
-        // The designed items, then below a separator the check of every server,
-        // which needs no game, the restore of WTF, which does, and below another
-        // the client check (for the selected server), import, export and the
-        // choice of Wine.
-        QCOMPARE(items.size(), 12);
+        // The designed items, then below a separator the check of every server
+        // and the cache's emptying at a switch, which need no game, the restore
+        // of WTF, which does, and below another the client check (for the
+        // selected server), import, export and the choice of Wine.
+        QCOMPARE(items.size(), 13);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(items[i]->isEnabled(), enabled);
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("Check every server"));
         QVERIFY(items[5]->isCheckable() && items[5]->isEnabled());
-        QCOMPARE(items[6]->text(), QStringLiteral("Restore WTF folder..."));
-        QCOMPARE(items[6]->objectName(), QStringLiteral("restoreWtf"));
-        QCOMPARE(items[6]->isEnabled(), enabled);
-        QVERIFY(items[7]->isSeparator());
-        QCOMPARE(items[8]->text(), QStringLiteral("Where the client looks..."));
-        QCOMPARE(items[9]->text(), QStringLiteral("Import..."));
-        QCOMPARE(items[10]->text(), QStringLiteral("Export..."));
-        for (int i = 8; i < 11; ++i)
+        QCOMPARE(items[6]->text(), QStringLiteral("Empty the cache when switching servers"));
+        QVERIFY(items[6]->isCheckable() && items[6]->isEnabled());
+        QCOMPARE(items[7]->text(), QStringLiteral("Restore WTF folder..."));
+        QCOMPARE(items[7]->objectName(), QStringLiteral("restoreWtf"));
+        QCOMPARE(items[7]->isEnabled(), enabled);
+        QVERIFY(items[8]->isSeparator());
+        QCOMPARE(items[9]->text(), QStringLiteral("Where the client looks..."));
+        QCOMPARE(items[10]->text(), QStringLiteral("Import..."));
+        QCOMPARE(items[11]->text(), QStringLiteral("Export..."));
+        for (int i = 9; i < 12; ++i)
             QVERIFY(items[i]->isEnabled());
-        QCOMPARE(items[11]->text(), QStringLiteral("Wine..."));
-        QVERIFY(items[11]->isEnabled());
+        QCOMPARE(items[12]->text(), QStringLiteral("Wine..."));
+        QVERIFY(items[12]->isEnabled());
         // The menu's top edge is at the cursor, centred on it.
         QCOMPARE(menu->geometry().top(), QCursor::pos().y());
         QVERIFY(qAbs(menu->geometry().center().x() - QCursor::pos().x()) <= 1);
@@ -211,7 +213,7 @@ private slots:
         QVERIFY(fs::is_empty(game.dir() / "WTF"));
 
         dialogs.choices = {0};
-        menuItems(program)[6]->trigger();
+        menuItems(program)[7]->trigger();
         QCOMPARE(dialogs.choicesAsked.size(), std::size_t{1});
         QCOMPARE(dialogs.choicesAsked[0].size(), 1);
         QTRY_COMPARE(dialogs.texts().last(), QStringLiteral("Folder was restored."));
@@ -373,7 +375,7 @@ private slots:
             fixEnabledAfter = fix->isEnabled();
             return int(QDialog::Accepted);
         };
-        menuItems(program)[8]->trigger();
+        menuItems(program)[9]->trigger();
         QCOMPARE(title, QStringLiteral("Where the client looks"));
         QCOMPARE(before, (QStringList{QStringLiteral("realmlist.wtf|127.0.0.1:1||points here"),
                                       QStringLiteral("Data/enUS/realmlist.wtf|old.example.org|Used|stale")}));
@@ -397,17 +399,68 @@ private slots:
         ProgramUnderTest program(game.folder / "kovrel.ini");
         QVERIFY(program.show());
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "list.txt").string()));
-        menuItems(program)[9]->trigger();
+        menuItems(program)[10]->trigger();
         // The list is read off the window's thread; it shows once it is written.
         QTRY_COMPARE(program.list()->count(), 2);
         QCOMPARE(program.mainForm->currentServer().name, std::string("Shared"));
         dialogs.pickedFiles.push_back(QString::fromStdString((game.folder / "out.txt").string()));
-        menuItems(program)[10]->trigger();
+        menuItems(program)[11]->trigger();
         QCOMPARE(dialogs.fileQuestions.size(), std::size_t(2));
         QVERIFY(!dialogs.fileQuestions[0].forSaving);
         QVERIFY(dialogs.fileQuestions[1].forSaving);
         QVERIFY(readBytes(game.folder / "out.txt").find("set realmlist shared.example.org") !=
                 std::string::npos);
+    }
+
+    // Just below "Check every server": checked as the settings say, and
+    // choosing it turns it on or off in the settings at once.
+    void emptyingTheCacheAtASwitchIsCheckedFromTheSettingsAndSaved_data()
+    {
+        QTest::addColumn<QByteArray>("main");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("unset") << QByteArray() << false;
+        QTest::newRow("on") << QByteArray("ClearCacheOnSwitch=1\r\n") << true;
+        QTest::newRow("off") << QByteArray("ClearCacheOnSwitch=0\r\n") << false;
+    }
+
+    void emptyingTheCacheAtASwitchIsCheckedFromTheSettingsAndSaved()
+    {
+        QFETCH(QByteArray, main);
+        QFETCH(bool, checked);
+        Game game;
+        writeBytes(game.folder / "kovrel.ini",
+                   "[main]\r\nwowpath=\r\n" + main.toStdString() + "[Realm]\r\nAddress=127.0.0.1:1\r\n");
+        ProgramUnderTest program(game.folder / "kovrel.ini");
+        QVERIFY(program.show());
+        auto* item = program.mainForm->findChild<QAction*>(QStringLiteral("clearCacheOnSwitch"));
+        QVERIFY(item);
+        QCOMPARE(menuItems(program).indexOf(item),
+                 menuItems(program).indexOf(
+                     program.mainForm->findChild<QAction*>(QStringLiteral("checkEveryServer"))) +
+                     1);
+        QVERIFY(item->isCheckable());
+        QCOMPARE(item->text(), QStringLiteral("Empty the cache when switching servers"));
+        QCursor::setPos(500, 300);
+        QMenu* menu = program.mainForm->popupMenu();
+        QTest::mouseClick(program.find<QToolButton>("optbtn"), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(item->isChecked(), checked);
+        menu->close();
+
+        item->trigger();
+        QCOMPARE(item->isChecked(), !checked);
+        const std::string saved = readBytes(game.folder / "kovrel.ini");
+        const std::string line = std::string("ClearCacheOnSwitch=") + (checked ? "0" : "1");
+        QVERIFY2(saved.find(line) != std::string::npos, saved.c_str());
+        program.finish();
+        // Opened again, the menu shows what was saved.
+        ProgramUnderTest again(game.folder / "kovrel.ini");
+        QVERIFY(again.show());
+        auto* shown = again.mainForm->findChild<QAction*>(QStringLiteral("clearCacheOnSwitch"));
+        QTest::mouseClick(again.find<QToolButton>("optbtn"), Qt::LeftButton);
+        QTRY_VERIFY(again.mainForm->popupMenu()->isVisible());
+        QCOMPARE(shown->isChecked(), !checked);
+        again.mainForm->popupMenu()->close();
     }
 
     void englishCaptionsAfterStartUp_data()

@@ -77,6 +77,40 @@ private slots:
         QCOMPARE(shownProgram, QString::fromStdString(chosen.string()));
         QCOMPARE(readBytes(folder / "kovrel.ini").find("Wine="), std::string::npos);
     }
+
+    // A refused program brings the dialog back with the reason under the Wine
+    // in use, and nothing is stored until a program passes.
+    void aRefusedProgramKeepsTheDialogWithWhy()
+    {
+        TempFolder folder;
+        const fs::path refused = fakeWine(folder / "refused");
+        fs::permissions(refused, fs::perms::others_write, fs::perm_options::add);
+        writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n");
+        const std::string before = readBytes(folder / "kovrel.ini");
+        ScriptedDialogs dialogs;
+        QStringList reasons;
+        QList<bool> reasonShown;
+        dialogs.modal = [&](QDialog& dialog) {
+            const auto* why = dialog.findChild<QLabel*>(QStringLiteral("wineRefused"));
+            reasons << why->text();
+            reasonShown << why->isVisibleTo(&dialog);
+            const char* button = reasons.size() == 1 ? "chooseWine" : "closeWine";
+            dialog.findChild<QPushButton*>(QLatin1String(button))->click();
+            return dialog.result();
+        };
+        dialogs.pickedFiles = {QString::fromStdString(refused.string())};
+        ProgramUnderTest program(folder / "kovrel.ini");
+        QAction* item = wineItem(program);
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(reasons.size(), 2);
+        QCOMPARE(reasonShown, (QList<bool>{false, true}));
+        QVERIFY2(reasons[1].startsWith(QStringLiteral("This program cannot start the game: ")),
+                 qPrintable(reasons[1]));
+        QVERIFY2(reasons[1].endsWith(QString::fromStdString(refused.string())), qPrintable(reasons[1]));
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(readBytes(folder / "kovrel.ini"), before);
+    }
 };
 
 KOVREL_TEST_MAIN(WineDialogTest)

@@ -171,6 +171,41 @@ TEST_F(WindowsProgram, MainWindowShowsEveryControlAtItsPlaceWithItsEnglishCaptio
     EXPECT_LE(metrics.tmHeight, clientSize(path).cy);
 }
 
+// Every status beside every latency the probe can give (it waits four seconds
+// at most) reads whole: the latency fits its label, the status ends before the
+// latency begins, and the label ends before the options button.
+TEST_F(WindowsProgram, TheStatusAndItsLatencyReadWholeBesideEachOther)
+{
+    writeBytes(settings, iniWith("", kTwoServers));
+    Win32Program program(settings);
+    ASSERT_TRUE(program.show());
+    HWND status = program.control(Status);
+    HWND shown = program.control(latency);
+    for (const char* caption : {"Connecting - N/A", "Online", "Offline"}) {
+        for (const char* duration : {"0 ms", "12 ms", "999 ms", "3999 ms"}) {
+            SCOPED_TRACE(std::string(caption) + " " + duration);
+            // As the window shows them: the status sized to its text, the latency in its label.
+            setLabelText(status, wideOf(caption), true);
+            SetWindowTextW(shown, wideOf(duration).c_str());
+            const RECT label = program.placeOf(shown);
+            const RECT statusPlace = program.placeOf(status);
+            const LONG text = textExtent(shown, windowText(shown)).cx;
+            // What the label draws: its text right-aligned in its client area.
+            EXPECT_LE(text, clientSize(shown).cx) << "the latency is cut";
+            EXPECT_LE(statusPlace.right, label.right - text) << "the status runs into the latency";
+            EXPECT_LE(label.right, program.placeOf(program.control(optbtn)).left);
+            EXPECT_EQ(statusPlace.right - statusPlace.left, textExtent(status, windowText(status)).cx);
+        }
+    }
+    // A row's mark: the latency and its dot at the row's end, beside its name.
+    HWND list = program.control(ServerList);
+    RECT row{};
+    ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    const Scale scale;
+    EXPECT_LE(row.right, clientSize(list).cx);
+    EXPECT_LE(textExtent(list, L"3999 ms").cx + scale(3 + 4 + 7 + 4), row.right - row.left);
+}
+
 TEST_F(WindowsProgram, ServerDialogShowsItsControlsAndOpensWithTheFocusInItsFirstEnabledBox)
 {
     writeBytes(settings, iniWith("", kTwoServers));
@@ -497,6 +532,46 @@ TEST_F(WindowsProgram, OptionsMenuEnablesItsCommandsByTheGamePathAndClearsAFolde
     SendMessageW(unset.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     for (const int item : {VymazatWDB, VymazatWTF, VymazatSS, RestoreWtf})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED) << item;
+}
+
+// Just below "Check every server", "Empty the cache when switching servers":
+// checked as the settings say, and choosing it saves the change at once.
+TEST_F(WindowsProgram, EmptyingTheCacheAtASwitchIsAMenuCheckSavedAtOnce)
+{
+    writeBytes(settings, iniWith("", kTwoServers));
+    {
+        Win32Program program(settings);
+        ASSERT_TRUE(program.show());
+        HMENU menu = program.mainForm->popupMenu();
+        int check = -1;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            if (GetMenuItemID(menu, i) == static_cast<UINT>(CheckEveryServer))
+                check = i;
+        ASSERT_GE(check, 0);
+        EXPECT_EQ(GetMenuItemID(menu, check + 1), static_cast<UINT>(ClearCacheOnSwitch));
+        wchar_t caption[64] = {};
+        GetMenuStringW(menu, ClearCacheOnSwitch, caption, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(caption, L"Empty the cache when switching servers");
+        SendMessageW(program.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        EXPECT_FALSE(GetMenuState(menu, ClearCacheOnSwitch, MF_BYCOMMAND) & MF_CHECKED) << "off unless set";
+        EXPECT_FALSE(GetMenuState(menu, ClearCacheOnSwitch, MF_BYCOMMAND) & MF_GRAYED) << "needs no game";
+
+        SendMessageW(program.window(), WM_COMMAND, ClearCacheOnSwitch, 0);
+        EXPECT_NE(readBytes(settings).find("ClearCacheOnSwitch=1\r\n"), std::string::npos)
+            << readBytes(settings);
+        SendMessageW(program.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        EXPECT_TRUE(GetMenuState(menu, ClearCacheOnSwitch, MF_BYCOMMAND) & MF_CHECKED);
+        program.finish();
+    }
+    Win32Program again(settings);
+    ASSERT_TRUE(again.show());
+    HMENU menu = again.mainForm->popupMenu();
+    SendMessageW(again.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_TRUE(GetMenuState(menu, ClearCacheOnSwitch, MF_BYCOMMAND) & MF_CHECKED) << "as the settings say";
+    SendMessageW(again.window(), WM_COMMAND, ClearCacheOnSwitch, 0);
+    EXPECT_NE(readBytes(settings).find("ClearCacheOnSwitch=0\r\n"), std::string::npos) << readBytes(settings);
+    SendMessageW(again.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_FALSE(GetMenuState(menu, ClearCacheOnSwitch, MF_BYCOMMAND) & MF_CHECKED);
 }
 
 // The check window for a 3.3.5 client: one row per place, the stale one

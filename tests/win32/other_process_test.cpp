@@ -220,6 +220,10 @@ TEST(KovrelExe, ShowsTheCaptionsOfTheSystemsLanguage)
         {playbtn, czech ? L"&Pa\u0159it!" : L"&Play!"},
         {wowcestal, czech ? L"Cesta k WoW:" : L"Path to WoW:"},
         {altl, czech ? L"Alternativn\u00ed um\u00edst\u011bn\u00ed WoW:" : L"Alternative WoW location:"},
+        // The names a screen reader reads, and a detail's value (no preloader).
+        {optbtn, czech ? L"Dal\u0161\u00ed mo\u017enosti" : L"Additional options"},
+        {downbtn, czech ? L"Skr\u00fdt podrobnosti" : L"Hide details"},
+        {ServerList, czech ? L"Servery" : L"Servers"},
     };
     const auto controls = controlsOf(window);
     for (const auto& [id, caption] : main) {
@@ -238,6 +242,8 @@ TEST(KovrelExe, ShowsTheCaptionsOfTheSystemsLanguage)
         ASSERT_TRUE(fields.contains(btnstorno));
         EXPECT_EQ(fields.at(btnstorno).caption, czech ? L"&Storno" : L"&Cancel");
         EXPECT_EQ(fields.at(servname).caption, czech ? L"N\u00e1zev serveru:" : L"Server name:");
+        // The OK button's caption is the dialog logic's, in the same language.
+        EXPECT_EQ(fields.at(btnadd).caption, czech ? L"&P\u0159idat" : L"&Add");
         PostMessageW(dialog, WM_CLOSE, 0, 0);
         waitUntil([&] { return IsWindowEnabled(window) != FALSE; });
     }

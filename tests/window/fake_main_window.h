@@ -111,8 +111,10 @@ public:
     }
     std::vector<std::string> gameFolders;
     void showGameFolders(const std::vector<std::string>& folders) override { gameFolders = folders; }
-    std::optional<std::string> pickExecutable() override
+    std::vector<std::string> executablesOffered;
+    std::optional<std::string> pickExecutable(const std::string& offered) override
     {
+        executablesOffered.push_back(offered);
         if (pickedFiles.empty())
             return std::nullopt;
         auto file = pickedFiles.front();

@@ -168,6 +168,49 @@ TEST(FolderCareLogic, ClearingWtfKeepsACopyThatRestoreWtfPutsBack)
     EXPECT_EQ(filesUnder(game.wtf), since);
 }
 
+// The questions keep the program's own words; the line below each says what
+// Kovrel does now, so "will be lost" is not the last word on a kept copy.
+TEST(FolderCareLogic, EachQuestionSaysBelowItWhatIsKept)
+{
+    GameWithWtf game;
+    writeBytes(game.folder / "Screenshots" / "WoWScrnShot.jpg", "a picture");
+    writeBytes(game.folder / "Cache" / "WDB" / "enUS" / "itemcache.wdb", "cache");
+    const auto wtf = filesUnder(game.wtf);
+    Window window(game.settings());
+    window.logic->ServerListEnter(true);
+    const struct {
+        ClearCommand command;
+        std::string question;
+        std::string below;
+    } cases[] = {
+        {ClearCommand::WDB,
+         "In the WDB folder is stored the game cache. If you clear it, the game will try to create it again, "
+         "which may cause a little data transmission rise when playing.\r\rAre you sure?",
+         "Nothing is kept: the game makes its cache anew."},
+        {ClearCommand::WTF,
+         "In the WTF folder is stored all the game and addons configuration. This configuration will be "
+         "lost.\r\rAre you sure?",
+         "A copy is kept; Restore WTF folder... puts it back."},
+        {ClearCommand::Screenshots, "Really delete all ingame screenshots stored in the Screenshots folder?",
+         "They go to the trash."},
+    };
+    for (const auto& c : cases) {
+        window.view.answers.push_back(MessageAnswer::No);
+        const std::size_t before = window.view.messages.size();
+        window.logic->clearCommand(c.command);
+        ASSERT_EQ(window.view.messages.size(), before + 1) << c.below;
+        const Message& asked = window.view.messages.back();
+        EXPECT_EQ(asked.caption, "Confirmation");
+        EXPECT_EQ(asked.text, c.question);
+        EXPECT_EQ(asked.details, c.below);
+        EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
+        EXPECT_FALSE(window.logic->clearing()) << "No clears nothing";
+    }
+    EXPECT_EQ(filesUnder(game.wtf), wtf);
+    EXPECT_EQ(readBytes(game.folder / "Screenshots" / "WoWScrnShot.jpg"), "a picture");
+    EXPECT_EQ(readBytes(game.folder / "Cache" / "WDB" / "enUS" / "itemcache.wdb"), "cache");
+}
+
 TEST(FolderCareLogic, ACopyThatFailsDeletesNothingAndSaysWhy)
 {
     GameWithWtf game;

@@ -1,6 +1,8 @@
 // The main window's rules, driven through a fake view: no toolkit, no display.
+#include "client/pe_builder.h"
 #include "files/file_replace.h"
 #include "support/platform.h"
+#include "support/process_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/stand_in_client.h"
 #include "support/temp_folder.h"
@@ -190,6 +192,11 @@ TEST(MainWindowLogic, TheOptionsMenuOpensWithItsCommandsAndItsCheckAsTheyStand)
         {"no game path", "wowpath=\r\n", false, {false, false, true}},
         {"every server checked", "wowpath=/g/Wow.exe\r\nCheckAll=1\r\n", false, {true, true, true}},
         {"the check turned off", "wowpath=\r\nCheckAll=1\r\n", true, {false, false, true}},
+        {"the cache emptied at a switch",
+         "wowpath=\r\nClearCacheOnSwitch=1\r\n",
+         false,
+         {false, false, true, true}},
+        {"the cache kept", "wowpath=\r\nClearCacheOnSwitch=0\r\n", false, {false, false, true, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +206,28 @@ TEST(MainWindowLogic, TheOptionsMenuOpensWithItsCommandsAndItsCheckAsTheyStand)
             window.logic->setCheckEveryServer(false);
         EXPECT_EQ(window.logic->PopupMenuPopup(), c.state);
     }
+}
+
+// "Empty the cache when switching servers": choosing it turns it on or off,
+// saved at once, and the menu opens with it as it was left.
+TEST(MainWindowLogic, EmptyingTheCacheAtASwitchIsToggledAndSavedAtOnce)
+{
+    Window window("[main]\r\nwowpath=\r\n[A]\r\nAddress=127.0.0.1:1\r\n");
+    window.logic->windowShown();
+    EXPECT_FALSE(window.logic->PopupMenuPopup().clearCacheOnSwitch) << "off unless set";
+
+    window.logic->setClearCacheOnSwitch(!window.logic->clearCacheOnSwitch());
+    EXPECT_TRUE(window.logic->PopupMenuPopup().clearCacheOnSwitch);
+    EXPECT_NE(readBytes(window.settings).find("ClearCacheOnSwitch=1\r\n"), std::string::npos)
+        << readBytes(window.settings);
+    Window again(readBytes(window.settings));
+    again.logic->windowShown();
+    EXPECT_TRUE(again.logic->PopupMenuPopup().clearCacheOnSwitch);
+
+    window.logic->setClearCacheOnSwitch(!window.logic->clearCacheOnSwitch());
+    EXPECT_FALSE(window.logic->PopupMenuPopup().clearCacheOnSwitch);
+    EXPECT_NE(readBytes(window.settings).find("ClearCacheOnSwitch=0\r\n"), std::string::npos)
+        << readBytes(window.settings);
 }
 
 // "Where the client looks..." is for the selected server: off without one.
@@ -470,6 +499,111 @@ TEST(MainWindowLogic, PlayClosesTheWindowOnlyOnceTheGameIsOnItsWay)
 #endif
 
 #ifndef _WIN32
+// A 3.3.5 client (a 64-bit PE, so no 32-bit Wine is asked for) with servers
+// A and B, started by a stand-in wine that records what the game finds at its
+// start: WTF/Config.wtf and the entries of Cache/WDB. Each play is a window of
+// its own, as a player's is: Play closes the window.
+struct PlayedGame {
+    TempFolder folder;
+    kovrel::testing::StandInWine wine{folder};
+    fs::path executable = folder / "game" / "Wow.exe";
+    fs::path config = folder / "game" / "WTF" / "Config.wtf";
+    fs::path cache = folder / "game" / "Cache" / "WDB";
+    fs::path seen = folder / "seen.marker";
+    std::string settings;  // as the last window left the settings file
+
+    explicit PlayedGame(bool clearCache)
+    {
+        kovrel::testing::PeOptions pe;
+        pe.machine = 0x8664;
+        pe.pe32Plus = true;
+        pe.fileVersion = {3, 3, 5, 12340};
+        writeBytes(executable, kovrel::testing::buildPe(pe).bytes);
+        kovrel::testing::writeStartReadingScript(folder / "bin" / "wine", seen, {config}, {cache});
+        settings = "[main]\r\nwowpath=" + executable.string() + "\r\n" +
+                   (clearCache ? "ClearCacheOnSwitch=1\r\n" : "") +
+                   "[A]\r\nAddress=127.0.0.1:3724\r\n[B]\r\nAddress=127.0.0.2:3724\r\n";
+    }
+
+    // Plays the server of the row through the window; what the game found as it started.
+    std::string play(int row)
+    {
+        fs::remove(seen);
+        Window window(settings);
+        window.view.row = row;
+        window.logic->ServerListClick();
+        window.logic->playbtnClick();
+        EXPECT_TRUE(window.view.messages.empty())
+            << (window.view.messages.empty() ? "" : window.view.messages[0].text);
+        EXPECT_TRUE(window.posted.runNext()) << "the start was confirmed";
+        EXPECT_TRUE(window.view.closed) << "the game is on its way";
+        settings = readBytes(window.settings);
+        return kovrel::testing::waitForMarker(seen);
+    }
+
+    // What the game found in the cache folder as it started: the header line, then its entries.
+    std::string cacheAtStart(const std::string& seenAtStart) const
+    {
+        const std::size_t at = seenAtStart.find("== " + cache.string() + "/");
+        return at == std::string::npos ? "(not recorded)" : seenAtStart.substr(at);
+    }
+};
+
+// With the option on, Play empties the cache before the game starts when it
+// switches servers, and keeps it when the same server is played again.
+TEST(MainWindowLogic, PlayEmptiesTheCacheOnlyWhenItSwitchesServers)
+{
+    const struct {
+        const char* name;
+        bool option;
+        std::vector<int> rows;  // the servers played, by row
+        bool emptied;           // at the last play's start
+    } cases[] = {
+        {"A then B", true, {0, 1}, true},
+        {"A twice", true, {0, 0}, false},
+        {"A then B, the option off", false, {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedGame game(c.option);
+        std::string seenAtStart;
+        for (const int row : c.rows) {
+            writeBytes(game.cache / "creaturecache.wdb", "from the last server");
+            writeBytes(game.cache / "enUS" / "itemcache.wdb", "from the last server");
+            seenAtStart = game.play(row);
+        }
+        const std::string header = "== " + game.cache.string() + "/\n";
+        EXPECT_EQ(game.cacheAtStart(seenAtStart), c.emptied ? header : header + "creaturecache.wdb\nenUS\n");
+        EXPECT_TRUE(fs::is_directory(game.cache)) << "the folder itself stays";
+    }
+}
+
+// Each server keeps its own login: A's names come back when A is played
+// after B, whatever B's were.
+TEST(MainWindowLogic, PlayGivesEachServerBackTheLoginTheClientLeftForIt)
+{
+    PlayedGame game(false);
+    const std::string other = "SET gxResolution \"1024x768\"\r\n";
+    writeBytes(game.config, other + "SET accountName \"alice\"\r\nSET realmName \"Icecrown\"\r\n");
+    const std::string firstA = game.play(0);
+    EXPECT_NE(firstA.find("SET accountName \"alice\""), std::string::npos) << firstA;
+
+    const std::string firstB = game.play(1);
+    EXPECT_EQ(firstB.find("accountName"), std::string::npos) << "not A's names: " << firstB;
+    EXPECT_EQ(firstB.find("realmName"), std::string::npos) << firstB;
+    // What the client leaves as it exits after bob logged in to B.
+    writeBytes(game.config, other + "SET accountName \"bob\"\r\n");
+
+    const std::string againA = game.play(0);
+    EXPECT_NE(againA.find("SET accountName \"alice\""), std::string::npos) << againA;
+    EXPECT_NE(againA.find("SET realmName \"Icecrown\""), std::string::npos) << againA;
+    EXPECT_EQ(againA.find("bob"), std::string::npos) << againA;
+    EXPECT_NE(againA.find(other), std::string::npos) << "every other line as it was: " << againA;
+    EXPECT_NE(game.settings.find("AccountName=\"bob\""), std::string::npos) << game.settings;
+}
+#endif
+
+#ifndef _WIN32
 // Any process that can read the settings folder can hold its lock: a save
 // then gives up after a moment with the reason, never freezing the window
 // for the command line's ten seconds.
@@ -521,6 +655,26 @@ TEST(MainWindowLogic, TheDetailPanelIsRememberedAtClose)
     EXPECT_NE(readBytes(window.settings).find("FullInfo=1\r\n"), std::string::npos);
     Window again(readBytes(window.settings));
     EXPECT_TRUE(again.view.expanded);
+}
+
+// Change... opens in the folder of the game executable set, and in the first
+// client found (nothing offered) when none is set or its folder is gone.
+TEST(MainWindowLogic, ChangeOpensInTheFolderOfTheGameExecutableSet)
+{
+    TempFolder games;
+    const struct {
+        std::string set;
+        std::string offered;
+    } cases[] = {
+        {"", ""},
+        {(games / "Wow.exe").string(), (games / "Wow.exe").string()},
+        {(games / "gone" / "Wow.exe").string(), ""},
+    };
+    for (const auto& c : cases) {
+        Window window("[main]\r\nwowpath=" + c.set + "\r\n");
+        window.logic->pathbtnClick();
+        EXPECT_EQ(window.view.executablesOffered, std::vector<std::string>{c.offered}) << c.set;
+    }
 }
 
 }  // namespace

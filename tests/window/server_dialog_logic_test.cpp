@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,7 @@ public:
     std::optional<DialogControl> focused;
     std::deque<std::optional<std::string>> pickedFiles;  // nullopt: the player cancels
     std::vector<DialogControl> picksAsked;               // the box each file dialog was for
+    std::vector<std::string> offeredFiles;               // the file each file dialog offered
     std::optional<bool> closedWith;                      // OK or Cancel, once closed
     // What happens while the dialog is shown; it runs once the dialog is filled.
     std::function<void()> whileShown;
@@ -66,9 +68,10 @@ public:
     void enable(DialogControl control, bool on) override { enabled[control] = on; }
     void setOkCaption(const std::string& caption) override { okCaption = caption; }
     void focusBox(DialogControl box) override { focused = box; }
-    std::optional<std::string> pickExecutable(DialogControl box) override
+    std::optional<std::string> pickExecutable(DialogControl box, const std::string& offered) override
     {
         picksAsked.push_back(box);
+        offeredFiles.push_back(offered);
         if (pickedFiles.empty())
             return std::nullopt;
         auto file = pickedFiles.front();
@@ -407,6 +410,45 @@ TEST(ServerDialogLogic, EachFileDialogFillsItsOwnBoxAndACancelledOneChangesNothi
               (std::vector<DialogControl>{DialogControl::PrelPath, DialogControl::PrelPath,
                                           DialogControl::AltPathPath}));
 }
+
+struct OfferCase {
+    const char* what;
+    bool preloaderThere;  // the preloader set is in a folder that exists
+    bool gameThere;       // and the server's own game
+    const char* preloaderOffered;
+    const char* gameOffered;
+};
+
+class FileDialogOffers : public ::testing::TestWithParam<OfferCase> {};
+
+// Each Search... opens in the folder of what is set: the game's at its own
+// executable, the preloader's at the preloader, else beside the server's
+// game; with nothing there, in the first client found (nothing offered).
+TEST_P(FileDialogOffers, EachFileDialogOpensInTheFolderOfWhatIsSet)
+{
+    const OfferCase& row = GetParam();
+    const std::filesystem::path there = std::filesystem::temp_directory_path();
+    const std::filesystem::path gone = there / "kovrel-a-folder-that-is-not-there";
+    const std::map<std::string, std::string> files{
+        {"preloader", ((row.preloaderThere ? there : gone) / "pre.exe").string()},
+        {"game", ((row.gameThere ? there : gone) / "Wow.exe").string()},
+        {"", ""}};
+    Dialog dialog;
+    dialog.ask(DialogMode::Edit, {"Realm", "127.0.0.1:1", "", files.at("preloader"), files.at("game")}, [&] {
+        dialog.logic.btnsetprelClick();
+        dialog.logic.btnsetaltpathClick();
+    });
+    EXPECT_EQ(dialog.view.offeredFiles,
+              (std::vector<std::string>{files.at(row.preloaderOffered), files.at(row.gameOffered)}))
+        << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileDialogOffers,
+                         ::testing::Values(OfferCase{"both there", true, true, "preloader", "game"},
+                                           OfferCase{"the preloader's folder gone", false, true, "game",
+                                                     "game"},
+                                           OfferCase{"the game's folder gone", true, false, "preloader", ""},
+                                           OfferCase{"neither there", false, false, "", ""}));
 
 TEST(ServerDialogLogic, EscapeLeavesItOpenCancelAndTheCloseBoxAnswerNothing)
 {

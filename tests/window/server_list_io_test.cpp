@@ -43,11 +43,29 @@ TEST(ServerListIo, ImportAddsAndSelectsAndExportWritesTheList)
     ASSERT_FALSE(window.view.messages.empty());
     EXPECT_EQ(window.view.messages.back().text, "Added 2 servers: B (2), logon.example.org.");
 
+    // The same list again adds nothing and says so; a list with one server more adds that one.
+    const struct {
+        std::string list;
+        std::string said;
+        std::size_t servers;
+    } again[] = {
+        {"", list.string() + " adds no server.\r2 already in your list.", 5},
+        {"# Name: D\r\nset realmlist d.example.org\r\n", "Added 1 server: D.\r2 already in your list.", 6},
+    };
+    for (const auto& c : again) {
+        writeBytes(list, readBytes(list) + c.list);
+        window.view.pickedLists.push_back(list.string());
+        window.logic->importCommand();
+        ASSERT_TRUE(window.posted.runNext());
+        EXPECT_EQ(window.view.messages.back().text, c.said);
+        EXPECT_EQ(window.view.names.size(), c.servers) << c.said;
+    }
+
     const fs::path exported = window.folder / "exported.txt";
     window.view.pickedLists.push_back(exported.string());
     window.logic->exportCommand();
     EXPECT_EQ(window.view.listPicks.back(), true);
-    EXPECT_EQ(window.view.messages.back().text, "Exported 5 servers to " + exported.string() + ".");
+    EXPECT_EQ(window.view.messages.back().text, "Exported 6 servers to " + exported.string() + ".");
     const std::string text = readBytes(exported);
     EXPECT_NE(text.find("# Name: A\r\n# Comment: first\r\nset realmlist 127.0.0.1:1\r\n"), std::string::npos)
         << text;
@@ -62,8 +80,9 @@ TEST(ServerListIo, ALongListImportsWholeAndItsMessageStaysShort)
     Window window(kThree);
     const fs::path list = window.folder / "list.wtf";
     std::string lines = std::string("# Name: bad\0name\r\nset realmlist 127.0.0.1:9\r\n", 45);
-    for (int n = 0; n < 4000; ++n)
-        lines += "set realmlist 127.0.0.1\r\n";
+    // One name at as many ports: another address is another server.
+    for (int n = 1; n <= 4000; ++n)
+        lines += "# Name: 127.0.0.1\r\nset realmlist 127.0.0.1:" + std::to_string(n) + "\r\n";
     writeBytes(list, lines);
     window.view.pickedLists.push_back(list.string());
     window.logic->importCommand();

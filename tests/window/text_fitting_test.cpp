@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace kovrel::window;
 
@@ -111,5 +112,45 @@ TEST(TextFitting, AHugeTextIsMeasuredAFewTimes)
         EXPECT_LE(longest, 2 * width + 8) << "after the whole text, only pieces about the label's size";
     }
 }
+
+}  // namespace
+
+namespace {
+
+struct LabelCase {
+    const char* what;
+    std::vector<std::string> folders;
+    std::vector<std::string> labels;
+};
+
+class FolderLabels : public ::testing::TestWithParam<LabelCase> {};
+
+// A side bar of found game folders shows each by the fewest last parts that
+// tell it from the others, never fewer than its parent and its own name.
+TEST_P(FolderLabels, EveryFolderReadsApartFromTheOthers)
+{
+    EXPECT_EQ(distinctFolderLabels(GetParam().folders), GetParam().labels) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FolderLabels,
+    ::testing::Values(
+        LabelCase{"one folder", {"/home/p/Games/wotlk"}, {"Games/wotlk"}},
+        LabelCase{
+            "the clients of one Battle.net install",
+            {"/w/drive_c/World of Warcraft/_retail_", "/w/drive_c/World of Warcraft/_classic_",
+             "/w/drive_c/World of Warcraft/_classic_era_"},
+            {"World of Warcraft/_retail_", "World of Warcraft/_classic_", "World of Warcraft/_classic_era_"}},
+        LabelCase{"the _retail_ of two prefixes",
+                  {"/home/p/.wine/drive_c/Program Files (x86)/World of Warcraft/_retail_",
+                   "/home/p/Games/battlenet/drive_c/Program Files (x86)/World of Warcraft/_retail_",
+                   "/home/p/Games/battlenet/drive_c/Program Files (x86)/World of Warcraft/_classic_"},
+                  {".wine/drive_c/Program Files (x86)/World of Warcraft/_retail_",
+                   "battlenet/drive_c/Program Files (x86)/World of Warcraft/_retail_",
+                   "World of Warcraft/_classic_"}},
+        LabelCase{"a folder inside another of the same name", {"/g/wow/wow", "/g/wow"}, {"wow/wow", "g/wow"}},
+        LabelCase{"Windows separators and a trailing one",
+                  {"C:\\Games\\WoW\\", "D:\\Games\\WoW"},
+                  {"C:\\Games\\WoW", "D:\\Games\\WoW"}}));
 
 }  // namespace

@@ -99,8 +99,9 @@ struct RefusedWineCase {
 
 class RefusedWines : public ::testing::TestWithParam<RefusedWineCase> {};
 
-// The start's own rule: a program another user could change or replace is refused, with why.
-TEST_P(RefusedWines, AreNotStoredAndThePlayerIsToldWhy)
+// The start's own rule: a program another user could change or replace is
+// refused, with why, in the Wine dialog, which stays so the player can choose again.
+TEST_P(RefusedWines, AreNotStoredAndTheDialogStaysWithWhy)
 {
     const std::string what = GetParam().what;
     TempFolder wines;
@@ -116,17 +117,22 @@ TEST_P(RefusedWines, AreNotStoredAndThePlayerIsToldWhy)
     else if (what == "not a program")
         fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::remove);
+    const fs::path good = fakeWine(wines / "good");
     Window window(kThree);
-    const std::string before = readBytes(window.settings);
-    window.view.wineAnswers = {WineAnswer::Choose};
-    window.view.pickedPrograms = {program.string()};
+    window.view.wineAnswers = {WineAnswer::Choose, WineAnswer::Choose};
+    window.view.pickedPrograms = {program.string(), good.string()};
     window.logic->wineCommand();
-    ASSERT_EQ(window.view.messages.size(), 1u);
-    EXPECT_EQ(window.view.messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(window.view.messages[0].text.starts_with("This program cannot start the game: "))
-        << window.view.messages[0].text;
-    EXPECT_TRUE(window.view.messages[0].text.ends_with(GetParam().reasonEnd)) << window.view.messages[0].text;
-    EXPECT_EQ(readBytes(window.settings), before);
+    EXPECT_TRUE(window.view.messages.empty()) << "the reason is in the dialog, not a box over it";
+    ASSERT_EQ(window.view.wineQuestions.size(), 2u);
+    EXPECT_EQ(window.view.wineQuestions[0].refused, "");
+    const WineQuestion& again = window.view.wineQuestions[1];
+    EXPECT_TRUE(again.refused.starts_with("This program cannot start the game: ")) << again.refused;
+    EXPECT_TRUE(again.refused.ends_with(GetParam().reasonEnd)) << again.refused;
+    EXPECT_EQ(again.program, window.view.wineQuestions[0].program) << "what starts the game is unchanged";
+    // The second choice is kept, the refused one never was.
+    const std::string stored = readBytes(window.settings);
+    EXPECT_NE(stored.find("Wine=" + good.string() + "\r\n"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("Wine=" + program.string() + "\r\n"), std::string::npos) << stored;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedWines,

@@ -1,0 +1,59 @@
+#include "translation.h"
+
+#include "path_text.h"
+
+#include <filesystem>
+
+namespace kovrel::text {
+
+namespace {
+
+class English : public Translation {
+public:
+    std::string_view utf8(std::string_view english) const override { return english; }
+};
+
+// The English texts are ASCII, the same bytes in every encoding; another
+// language's are converted through the program's one conversion.
+std::string programText(std::string_view utf8)
+{
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return textFromPath(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())));
+    }
+    return std::string(utf8);
+}
+
+}  // namespace
+
+const Translation& english()
+{
+    static const English language;
+    return language;
+}
+
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    text.reserve(pattern.size());
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
+            const auto part = static_cast<std::size_t>(pattern[at + 1] - '1');
+            if (part < parts.size())
+                text += parts.begin()[part];
+            ++at;
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+std::string say(const Translation& language, std::string_view english,
+                std::initializer_list<std::string_view> parts)
+{
+    return filled(programText(language.utf8(english)), parts);
+}
+
+}  // namespace kovrel::text
