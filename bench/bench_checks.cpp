@@ -45,7 +45,7 @@ public:
     std::optional<TWoWServer> askServer(DialogMode, const TWoWServer&) override { return std::nullopt; }
     std::optional<std::size_t> askChoice(const ListQuestion&) override { return std::nullopt; }
     void closeWindow() override {}
-    void showClientCheck(const kovrel::settings::IniFile&, const std::string&) override {}
+    void showClientPlaces(const kovrel::settings::IniFile&, const std::string&) override {}
     std::optional<std::string> pickServerList(bool) override { return std::nullopt; }
 };
 

@@ -61,4 +61,19 @@ ClientTargets targetsFor(const ClientInfo& info)
     return {true, true, true, true, true};
 }
 
+std::string describeClient(const std::filesystem::path& gameExecutable)
+{
+    return describeClient(identifyClient(gameExecutable));
+}
+
+std::string describeClient(const ClientInfo& info)
+{
+    if (!info.version)
+        return {};
+    std::string text = "World of Warcraft " + toString(*info.version);
+    if (info.bitness != Bitness::unknown)
+        text += ", " + std::to_string(static_cast<int>(info.bitness)) + "-bit";
+    return text;
+}
+
 }  // namespace kovrel::client

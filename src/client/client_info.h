@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kovrel::client {
 
@@ -53,5 +54,12 @@ ClientTargets targetsFor(std::optional<ClientVersion> version);
 // The files the client reads: a client of the modern engine reads what 6.0
 // and later read, whatever its version number says.
 ClientTargets targetsFor(const ClientInfo& info);
+
+// The client the executable is, for the player: "World of Warcraft
+// 3.3.5.12340, 32-bit" (the bitness left out when unknown); empty when its
+// version is unknown.
+std::string describeClient(const std::filesystem::path& gameExecutable);
+// The same for a client whose headers were read already.
+std::string describeClient(const ClientInfo& info);
 
 }  // namespace kovrel::client

@@ -1,7 +1,7 @@
 #include "command_line.h"
 #include "command_support.h"
 #include "commands.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 

@@ -303,19 +303,4 @@ PlayOutcome writeServerFiles(const settings::IniFile& store, const settings::TWo
     return outcome;
 }
 
-std::string describeClient(const fs::path& gameExecutable)
-{
-    return describeClient(client::identifyClient(gameExecutable));
-}
-
-std::string describeClient(const client::ClientInfo& info)
-{
-    if (!info.version)
-        return {};
-    std::string text = "World of Warcraft " + client::toString(*info.version);
-    if (info.bitness != client::Bitness::unknown)
-        text += ", " + std::to_string(static_cast<int>(info.bitness)) + "-bit";
-    return text;
-}
-
 }  // namespace kovrel::launch

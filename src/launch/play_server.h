@@ -93,11 +93,4 @@ std::string writeClientFiles(const std::string& gameExecutable, std::string_view
                              const client::ClientTargets& targets,
                              const VirtualStorePlaces& places = systemVirtualStorePlaces());
 
-// The client the executable is, for the player: "World of Warcraft
-// 3.3.5.12340, 32-bit" (the bitness left out when unknown); empty when its
-// version is unknown.
-std::string describeClient(const std::filesystem::path& gameExecutable);
-// The same for a client whose headers were read already.
-std::string describeClient(const client::ClientInfo& info);
-
 }  // namespace kovrel::launch

@@ -4,7 +4,7 @@
 #include "colours.h"
 
 #include "accessibility.h"
-#include "client_check_form.h"
+#include "client_places_form.h"
 #include "kovrel_add.h"
 #include "kovrel_application.h"
 #include "options_menu.h"
@@ -108,7 +108,7 @@ TMainForm::TMainForm(fs::path settingsPath, AddFormSource addForm, int probeTime
          [this](bool on) { logic_->setClearCacheOnSwitch(on); },
          [this] { return logic_->clearCacheOnSwitch(); }, [this] { logic_->restoreWtf(); }});
     PopupMenu->addCommand(
-        *ui->ClientCheck, [this] { logic_->clientCheckCommand(); }, true);
+        *ui->ClientPlaces, [this] { logic_->clientPlacesCommand(); }, true);
     PopupMenu->addCommand(
         *ui->ImportServers, [this] { logic_->importCommand(); }, false);
     PopupMenu->addCommand(
@@ -397,9 +397,9 @@ void TMainForm::closeWindow()
     close();
 }
 
-void TMainForm::showClientCheck(const settings::IniFile& store, const std::string& serverName)
+void TMainForm::showClientPlaces(const settings::IniFile& store, const std::string& serverName)
 {
-    TClientCheckForm check(this, store, serverName);
+    TClientPlacesForm check(this, store, serverName);
     check.FormShow();
     dialogs().runModal(check);
 }

@@ -95,7 +95,7 @@ private:
                                                   const settings::TWoWServer& initial) override;
     std::optional<std::size_t> askChoice(const window::ListQuestion& question) override;
     void closeWindow() override;
-    void showClientCheck(const settings::IniFile& store, const std::string& serverName) override;
+    void showClientPlaces(const settings::IniFile& store, const std::string& serverName) override;
     std::optional<std::string> pickServerList(bool forSaving) override;
 
     std::unique_ptr<Ui::TMainForm> ui;

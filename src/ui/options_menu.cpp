@@ -95,7 +95,7 @@ void OptionsMenu::PopupMenuPopup()
 {
     const window::OptionsMenuState state = actions_.PopupMenuPopup();
     for (QAction* command : serverCommands_)
-        command->setEnabled(state.clientCheckEnabled);
+        command->setEnabled(state.clientPlacesEnabled);
     for (QAction* command : clearCommands_)
         command->setEnabled(state.clearCommandsEnabled);
     showCheckEveryServer(state.checkEveryServer);

@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include "client_check_form.h"
+#include "client_places_form.h"
 #include "kovrel/version.h"
 #include "kovrel_add.h"
 #include "settings/ini_file.h"
@@ -131,7 +131,7 @@ Dialogs* current = &systemDialogs;
 
 }  // namespace
 
-void Dialogs::runModal(TClientCheckForm& dialog)
+void Dialogs::runModal(TClientPlacesForm& dialog)
 {
     dialog.runModalLoop();
 }

@@ -13,7 +13,7 @@
 namespace kovrel::win32 {
 
 class TAddForm;
-class TClientCheckForm;
+class TClientPlacesForm;
 
 struct FileQuestion {
     std::wstring filter;  // the dialog's form: pairs of description and patterns, each ended by '\0'
@@ -33,7 +33,7 @@ public:
     // Runs the server dialog modally; true for OK.
     virtual bool runModal(TAddForm& dialog) = 0;
     // Runs the check window modally until it is closed.
-    virtual void runModal(TClientCheckForm& dialog);
+    virtual void runModal(TClientPlacesForm& dialog);
     // One row of a list chosen; nullopt when cancelled.
     virtual std::optional<std::size_t> askChoice(HWND owner, const window::ListQuestion& question) = 0;
 };

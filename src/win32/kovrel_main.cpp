@@ -2,7 +2,7 @@
 
 #include "colours.h"
 
-#include "client_check_form.h"
+#include "client_places_form.h"
 #include "kovrel/version.h"
 #include "kovrel_add.h"
 #include "picture_buttons.h"
@@ -402,8 +402,8 @@ void TMainForm::command(int id, int notification)
     case RestoreWtf:
         guard([&] { logic_->restoreWtf(); });
         return;
-    case ClientCheck:
-        guard([&] { logic_->clientCheckCommand(); });
+    case ClientPlaces:
+        guard([&] { logic_->clientPlacesCommand(); });
         return;
     case ImportServers:
         guard([&] { logic_->importCommand(); });
@@ -597,10 +597,10 @@ std::optional<settings::TWoWServer> TMainForm::askServer(window::DialogMode mode
     return form.ask(window_, mode, initial);
 }
 
-void TMainForm::showClientCheck(const settings::IniFile& store, const std::string& serverName)
+void TMainForm::showClientPlaces(const settings::IniFile& store, const std::string& serverName)
 {
-    TClientCheckForm check(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), window_,
-                           store, serverName);
+    TClientPlacesForm check(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), window_,
+                            store, serverName);
     dialogs().runModal(check);
 }
 

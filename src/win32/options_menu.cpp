@@ -20,7 +20,7 @@ OptionsMenu::OptionsMenu(HWND owner, const Scale& scale) : owner_(owner), scale_
     AppendMenuW(PopupMenu, MF_STRING, RestoreWtf, shownWide("Restore WTF folder...").c_str());
     // The client's files and the server list as files.
     AppendMenuW(PopupMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu, MF_STRING, ClientCheck, shownWide("Where the client looks...").c_str());
+    AppendMenuW(PopupMenu, MF_STRING, ClientPlaces, shownWide("Where the client looks...").c_str());
     AppendMenuW(PopupMenu, MF_STRING, ImportServers, shownWide("Import...").c_str());
     AppendMenuW(PopupMenu, MF_STRING, ExportServers, shownWide("Export...").c_str());
 }
@@ -42,8 +42,8 @@ void OptionsMenu::PopupMenuPopup(const window::OptionsMenuState& state) const
     for (const int item : {VymazatWDB, VymazatWTF, VymazatSS, RestoreWtf})
         EnableMenuItem(PopupMenu, static_cast<UINT>(item),
                        MF_BYCOMMAND | (state.clearCommandsEnabled ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(PopupMenu, ClientCheck,
-                   MF_BYCOMMAND | (state.clientCheckEnabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(PopupMenu, ClientPlaces,
+                   MF_BYCOMMAND | (state.clientPlacesEnabled ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(PopupMenu, CheckEveryServer,
                   MF_BYCOMMAND | (state.checkEveryServer ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(PopupMenu, ClearCacheOnSwitch,

@@ -23,7 +23,7 @@ enum MenuCommand : int {
     CheckEveryServer,
     RestoreWtf,
     ClearCacheOnSwitch,
-    ClientCheck = 2100,
+    ClientPlaces = 2100,
     ImportServers,
     ExportServers,
 };

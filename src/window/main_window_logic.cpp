@@ -174,7 +174,7 @@ void MainWindowLogic::UpdateDetails()
     const std::string path = settings::GamePath(*store_);
     if (path != describedPath_) {
         describedPath_ = path;
-        clientDescription_ = path.empty() ? std::string() : launch::describeClient(text::pathFromText(path));
+        clientDescription_ = path.empty() ? std::string() : client::describeClient(text::pathFromText(path));
     }
     view_.showGamePath(path, clientDescription_);
 }
@@ -455,11 +455,11 @@ OptionsMenuState MainWindowLogic::PopupMenuPopup() const
             store_ && view_.selectedRow() >= 0 && !clearing(), clearCacheOnSwitch()};
 }
 
-void MainWindowLogic::clientCheckCommand()
+void MainWindowLogic::clientPlacesCommand()
 {
     if (!store_ || view_.selectedRow() < 0 || clearing())
         return;
-    view_.showClientCheck(*store_, server_.name);
+    view_.showClientPlaces(*store_, server_.name);
 }
 
 void MainWindowLogic::importCommand()

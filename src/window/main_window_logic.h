@@ -30,7 +30,7 @@ namespace kovrel::window {
 struct OptionsMenuState {
     bool clearCommandsEnabled = false;  // a game path is set and no clearing runs (Restore WTF folder too)
     bool checkEveryServer = false;      // the check's item is checked
-    bool clientCheckEnabled = false;    // "Where the client looks...": a server is selected, no clearing runs
+    bool clientPlacesEnabled = false;   // "Where the client looks...": a server is selected, no clearing runs
     bool clearCacheOnSwitch = false;    // "Empty the cache when switching servers" is checked
     bool operator==(const OptionsMenuState&) const = default;
 };
@@ -96,7 +96,7 @@ public:
     void wineCommand();
     void clearCommand(ClearCommand command) { care_.clearCommand(command); }
     // "Where the client looks...": the check window for the selected server.
-    void clientCheckCommand();
+    void clientPlacesCommand();
     // "Import...": adds the servers a list file names, names made unique,
     // nothing else carried; the first one added is selected. The list is
     // read and written off the window's thread.

@@ -137,8 +137,8 @@ public:
     virtual std::optional<std::size_t> askChoice(const ListQuestion& question) = 0;
     virtual void closeWindow() = 0;
     // The "Where the client looks" window for the server, modal; it reads the
-    // server from the store itself (ClientCheckLogic).
-    virtual void showClientCheck(const settings::IniFile& store, const std::string& serverName) = 0;
+    // server from the store itself (ClientPlacesLogic).
+    virtual void showClientPlaces(const settings::IniFile& store, const std::string& serverName) = 0;
     // The file dialog for a server list (".wtf", ".txt"): one to open, or
     // (forSaving) a name to write to; nullopt when cancelled.
     virtual std::optional<std::string> pickServerList(bool forSaving) = 0;

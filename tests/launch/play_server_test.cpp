@@ -1,7 +1,7 @@
 // Playing a server on the clients players run: the root realmlist, the locale
 // realmlists and Config.wtf of the newer clients, and the Wine prefix.
 #include "client/pe_builder.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 #include "support/process_fixture.h"
@@ -572,10 +572,12 @@ TEST(DescribeClient, NamesTheVersionAndBitness)
     writeBytes(folder / "legion" / "Wow-64.exe", buildPe(legion).bytes);
     writeBytes(folder / "unknown" / "Wow.exe", "MZ");
 
-    EXPECT_EQ(describeClient(folder / "wrath" / "Wow.exe"), "World of Warcraft 3.3.5.12340, 32-bit");
-    EXPECT_EQ(describeClient(folder / "legion" / "Wow-64.exe"), "World of Warcraft 7.3.5.26972, 64-bit");
-    EXPECT_EQ(describeClient(folder / "unknown" / "Wow.exe"), "");
-    EXPECT_EQ(describeClient(folder / "missing.exe"), "");
+    EXPECT_EQ(kovrel::client::describeClient(folder / "wrath" / "Wow.exe"),
+              "World of Warcraft 3.3.5.12340, 32-bit");
+    EXPECT_EQ(kovrel::client::describeClient(folder / "legion" / "Wow-64.exe"),
+              "World of Warcraft 7.3.5.26972, 64-bit");
+    EXPECT_EQ(kovrel::client::describeClient(folder / "unknown" / "Wow.exe"), "");
+    EXPECT_EQ(kovrel::client::describeClient(folder / "missing.exe"), "");
 }
 
 // A 32-bit game and a Wine laid out as Debian's, with or without its 32-bit loader.

@@ -3,7 +3,7 @@
 // The protected folders and the VirtualStore root are scratch folders (Wine
 // virtualises nothing, so the copies are made by hand as Windows would).
 #include "client/pe_builder.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_server.h"
 #include "launch/virtual_store.h"
 #include "support/temp_folder.h"

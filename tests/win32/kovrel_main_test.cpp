@@ -587,16 +587,16 @@ TEST_F(WindowsProgram, WhereTheClientLooksShowsThePlacesAndMakesThemRight)
     ASSERT_TRUE(program.show());
     HMENU menu = program.mainForm->popupMenu();
     SendMessageW(program.window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-    EXPECT_FALSE(GetMenuState(menu, win32::ClientCheck, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(menu, win32::ClientPlaces, MF_BYCOMMAND) & MF_GRAYED);
     wchar_t caption[64] = {};
-    GetMenuStringW(menu, win32::ClientCheck, caption, 64, MF_BYCOMMAND);
+    GetMenuStringW(menu, win32::ClientPlaces, caption, 64, MF_BYCOMMAND);
     EXPECT_STREQ(caption, L"Where the client looks...");
 
     using Rows = std::vector<std::vector<std::wstring>>;
     Rows before, after;
     bool fixBefore = false, fixAfter = true;
     std::wstring title;
-    program.dialogs.checkWindow = [&](win32::TClientCheckForm& form) {
+    program.dialogs.checkWindow = [&](win32::TClientPlacesForm& form) {
         title = windowText(form.handle());
         before = form.shownRows();
         fixBefore = IsWindowEnabled(form.control(win32::fixbtn));
@@ -604,7 +604,7 @@ TEST_F(WindowsProgram, WhereTheClientLooksShowsThePlacesAndMakesThemRight)
         after = form.shownRows();
         fixAfter = IsWindowEnabled(form.control(win32::fixbtn));
     };
-    SendMessageW(program.window(), WM_COMMAND, win32::ClientCheck, 0);
+    SendMessageW(program.window(), WM_COMMAND, win32::ClientPlaces, 0);
     EXPECT_EQ(title, L"Where the client looks");
     EXPECT_EQ(before, (Rows{{L"realmlist.wtf", L"127.0.0.1:1", L"", L"points here"},
                             {L"Data/enUS/realmlist.wtf", L"old.example.org", L"Used", L"stale"}}));

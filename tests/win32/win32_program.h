@@ -5,7 +5,7 @@
 
 #include "support/loopback_guard.h"
 #include "support/temp_folder.h"
-#include "win32/client_check_form.h"
+#include "win32/client_places_form.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"
 #include "win32/kovrel_add.h"
@@ -75,8 +75,8 @@ public:
         return ok;
     }
     // The check window: shown without a loop, driven by the test, then closed.
-    std::function<void(win32::TClientCheckForm&)> checkWindow = [](win32::TClientCheckForm&) {};
-    void runModal(win32::TClientCheckForm& dialog) override
+    std::function<void(win32::TClientPlacesForm&)> checkWindow = [](win32::TClientPlacesForm&) {};
+    void runModal(win32::TClientPlacesForm& dialog) override
     {
         dialog.showForInput();
         checkWindow(dialog);

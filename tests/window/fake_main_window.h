@@ -144,7 +144,7 @@ public:
     }
     void closeWindow() override { closed = true; }
     std::vector<std::string> clientChecks;  // the servers whose check window opened
-    void showClientCheck(const kovrel::settings::IniFile&, const std::string& serverName) override
+    void showClientPlaces(const kovrel::settings::IniFile&, const std::string& serverName) override
     {
         clientChecks.push_back(serverName);
     }

@@ -231,20 +231,20 @@ TEST(MainWindowLogic, EmptyingTheCacheAtASwitchIsToggledAndSavedAtOnce)
 }
 
 // "Where the client looks..." is for the selected server: off without one.
-TEST(MainWindowLogic, TheClientCheckOpensForTheSelectedServer)
+TEST(MainWindowLogic, TheClientPlacesWindowOpensForTheSelectedServer)
 {
     Window window(kThree);
     window.logic->windowShown();
     window.view.row = 1;
     window.logic->ServerListClick();
-    EXPECT_TRUE(window.logic->PopupMenuPopup().clientCheckEnabled);
-    window.logic->clientCheckCommand();
+    EXPECT_TRUE(window.logic->PopupMenuPopup().clientPlacesEnabled);
+    window.logic->clientPlacesCommand();
     EXPECT_EQ(window.view.clientChecks, std::vector<std::string>{"B"});
 
     Window empty("[main]\r\nwowpath=/g/Wow.exe\r\n");
     empty.logic->windowShown();
-    EXPECT_FALSE(empty.logic->PopupMenuPopup().clientCheckEnabled);
-    empty.logic->clientCheckCommand();
+    EXPECT_FALSE(empty.logic->PopupMenuPopup().clientPlacesEnabled);
+    empty.logic->clientPlacesCommand();
     EXPECT_TRUE(empty.view.clientChecks.empty());
 }
 

@@ -3,7 +3,7 @@
 // and the window logic's own texts, shown through a view in that language.
 // Each Czech form keeps its template's parts.
 #include "fake_main_window.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_messages.h"
 #include "maintenance/folder_care_messages.h"
 #include "maintenance/wtf_snapshots.h"

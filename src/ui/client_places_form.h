@@ -4,7 +4,7 @@
 // window logic; this class shows them.
 #pragma once
 
-#include "window/client_check_logic.h"
+#include "window/client_places_logic.h"
 
 #include <QDialog>
 
@@ -12,17 +12,17 @@
 #include <string>
 
 namespace Ui {
-class TClientCheckForm;
+class TClientPlacesForm;
 }
 
 namespace kovrel::ui {
 
-class TClientCheckForm : public QDialog, private window::ClientCheckView {
+class TClientPlacesForm : public QDialog, private window::ClientPlacesView {
     Q_OBJECT
 
 public:
-    TClientCheckForm(QWidget* owner, const settings::IniFile& store, const std::string& serverName);
-    ~TClientCheckForm() override;
+    TClientPlacesForm(QWidget* owner, const settings::IniFile& store, const std::string& serverName);
+    ~TClientPlacesForm() override;
 
     // Reads every place and shows the rows; run before the dialog is shown.
     void FormShow();
@@ -34,8 +34,8 @@ private:
     void enableFix(bool enabled) override;
     window::MessageAnswer showMessage(const window::Message& message) override;
 
-    std::unique_ptr<Ui::TClientCheckForm> ui;
-    window::ClientCheckLogic logic_;
+    std::unique_ptr<Ui::TClientPlacesForm> ui;
+    window::ClientPlacesLogic logic_;
 };
 
 }  // namespace kovrel::ui

@@ -1,19 +1,19 @@
-#include "client_check_logic.h"
+#include "client_places_logic.h"
 
 #include "kovrel/version.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_messages.h"
 #include "launch/play_server.h"
 
 namespace kovrel::window {
 
-ClientCheckLogic::ClientCheckLogic(ClientCheckView& view, const settings::IniFile& store,
-                                   std::string serverName)
+ClientPlacesLogic::ClientPlacesLogic(ClientPlacesView& view, const settings::IniFile& store,
+                                     std::string serverName)
     : view_(view), store_(store), serverName_(std::move(serverName))
 {
 }
 
-settings::TWoWServer ClientCheckLogic::loadServer() const
+settings::TWoWServer ClientPlacesLogic::loadServer() const
 {
     // The file as it is now: another program may have changed the server.
     store_.readAnew();
@@ -22,7 +22,7 @@ settings::TWoWServer ClientCheckLogic::loadServer() const
     return server;
 }
 
-void ClientCheckLogic::FormShow()
+void ClientPlacesLogic::FormShow()
 {
     const settings::TWoWServer server = loadServer();
     const launch::CheckOutcome outcome = launch::checkServer(store_, server);
@@ -56,7 +56,7 @@ void ClientCheckLogic::FormShow()
     view_.enableFix(!report.allGood());
 }
 
-void ClientCheckLogic::fixbtnClick()
+void ClientPlacesLogic::fixbtnClick()
 {
     const settings::TWoWServer server = loadServer();
     launch::PlayOutcome outcome = launch::writeServerFiles(store_, server);

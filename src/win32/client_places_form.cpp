@@ -1,4 +1,4 @@
-#include "client_check_form.h"
+#include "client_places_form.h"
 
 #include "colours.h"
 
@@ -16,7 +16,7 @@ namespace kovrel::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TClientCheckForm";
+constexpr wchar_t kClassName[] = L"TClientPlacesForm";
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
 const ControlDescription kControls[] = {
@@ -43,12 +43,12 @@ constexpr Column kColumns[] = {{"Place", 190}, {"Holds now", 170}, {"Client", 45
 
 }  // namespace
 
-TClientCheckForm::TClientCheckForm(HINSTANCE instance, HWND owner, const settings::IniFile& store,
-                                   const std::string& serverName)
+TClientPlacesForm::TClientPlacesForm(HINSTANCE instance, HWND owner, const settings::IniFile& store,
+                                     const std::string& serverName)
     : owner_(owner), font_(L"MS Sans Serif", 11, DEFAULT_CHARSET, false, scale_),
       bold_(L"MS Sans Serif", 11, DEFAULT_CHARSET, true, scale_), logic_(*this, store, serverName)
 {
-    registerWindowClass(instance, kClassName, ownedWindowProcedure<TClientCheckForm>, false);
+    registerWindowClass(instance, kClassName, ownedWindowProcedure<TClientPlacesForm>, false);
     const SIZE outer =
         windowSizeFor(kModalDialogStyle, kModalDialogExStyle, scale_(kClientWidth), scale_(kClientHeight));
     CreateWindowExW(kModalDialogExStyle, kClassName, shownWide("Where the client looks").c_str(),
@@ -75,18 +75,18 @@ TClientCheckForm::TClientCheckForm(HINSTANCE instance, HWND owner, const setting
     }
 }
 
-TClientCheckForm::~TClientCheckForm()
+TClientPlacesForm::~TClientPlacesForm()
 {
     if (window_)
         DestroyWindow(window_);
 }
 
-std::span<const ControlDescription> TClientCheckForm::controls()
+std::span<const ControlDescription> TClientPlacesForm::controls()
 {
     return kControls;
 }
 
-std::vector<std::vector<std::wstring>> TClientCheckForm::shownRows() const
+std::vector<std::vector<std::wstring>> TClientPlacesForm::shownRows() const
 {
     std::vector<std::vector<std::wstring>> shown;
     HWND list = control(places);
@@ -104,7 +104,7 @@ std::vector<std::vector<std::wstring>> TClientCheckForm::shownRows() const
     return shown;
 }
 
-LRESULT TClientCheckForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TClientPlacesForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
@@ -144,7 +144,7 @@ LRESULT TClientCheckForm::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // A marked row's state in the error colour.
-LRESULT TClientCheckForm::drawRow(NMLVCUSTOMDRAW& draw) const
+LRESULT TClientPlacesForm::drawRow(NMLVCUSTOMDRAW& draw) const
 {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -163,13 +163,13 @@ LRESULT TClientCheckForm::drawRow(NMLVCUSTOMDRAW& draw) const
     }
 }
 
-void TClientCheckForm::showHeading(const std::string& server, const std::string& client)
+void TClientPlacesForm::showHeading(const std::string& server, const std::string& client)
 {
     SetWindowTextW(control(serverl), wideOf(server).c_str());
     SetWindowTextW(control(clientl), displayText(client).c_str());
 }
 
-void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
+void TClientPlacesForm::showRows(const std::vector<window::CheckRow>& rows)
 {
     rows_ = rows;
     HWND list = control(places);
@@ -189,24 +189,24 @@ void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
     }
 }
 
-void TClientCheckForm::showSummary(const std::string& text, bool allGood)
+void TClientPlacesForm::showSummary(const std::string& text, bool allGood)
 {
     allGood_ = allGood;
     SetWindowTextW(control(summary), wideOf(text).c_str());
     InvalidateRect(control(summary), nullptr, TRUE);
 }
 
-void TClientCheckForm::enableFix(bool enabled)
+void TClientPlacesForm::enableFix(bool enabled)
 {
     EnableWindow(control(fixbtn), enabled ? TRUE : FALSE);
 }
 
-window::MessageAnswer TClientCheckForm::showMessage(const window::Message& message)
+window::MessageAnswer TClientPlacesForm::showMessage(const window::Message& message)
 {
     return dialogs().showMessage(window_, message);
 }
 
-void TClientCheckForm::showForInput()
+void TClientPlacesForm::showForInput()
 {
     ended_ = false;
     centreOnScreen(window_);
@@ -215,13 +215,13 @@ void TClientCheckForm::showForInput()
     SetFocus(control(closebtn));
 }
 
-void TClientCheckForm::runModalLoop()
+void TClientPlacesForm::runModalLoop()
 {
     win32::runModalLoop(
         owner_, window_, [this] { showForInput(); }, [this] { return ended_; }, [this] { end(); });
 }
 
-void TClientCheckForm::end()
+void TClientPlacesForm::end()
 {
     ended_ = true;
     if (owner_)

@@ -23,9 +23,9 @@ struct CheckRow {
     bool operator==(const CheckRow&) const = default;
 };
 
-class ClientCheckView {
+class ClientPlacesView {
 public:
-    virtual ~ClientCheckView() = default;
+    virtual ~ClientPlacesView() = default;
     // The language of the texts the window shows: the system's.
     virtual const text::Translation& language() const { return shownLanguage(); }
     // The server and its client: "Realm (127.0.0.1:3724)", "World of Warcraft 3.3.5.12340, 32-bit, locale
@@ -37,10 +37,10 @@ public:
     virtual MessageAnswer showMessage(const Message& message) = 0;
 };
 
-class ClientCheckLogic {
+class ClientPlacesLogic {
 public:
     // Reads the server from the store again at each look, as Play does.
-    ClientCheckLogic(ClientCheckView& view, const settings::IniFile& store, std::string serverName);
+    ClientPlacesLogic(ClientPlacesView& view, const settings::IniFile& store, std::string serverName);
 
     // Reads every place and shows it; only reads.
     void FormShow();
@@ -50,7 +50,7 @@ public:
 private:
     settings::TWoWServer loadServer() const;
 
-    ClientCheckView& view_;
+    ClientPlacesView& view_;
     const settings::IniFile& store_;
     std::string serverName_;
 };

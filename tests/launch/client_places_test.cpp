@@ -2,7 +2,7 @@
 // its server from, which one it uses, and which are stale; after the writes
 // Play makes (here without starting anything), every place points at the server.
 #include "client/pe_builder.h"
-#include "launch/client_check.h"
+#include "launch/client_places.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
 #include "support/temp_folder.h"
@@ -391,7 +391,7 @@ TEST_P(ClientNeeds, WhatTheClientNeedsBeyondItsFilesIsNamedAndCounted)
 
 INSTANTIATE_TEST_SUITE_P(Check, ClientNeeds, ::testing::ValuesIn(kNeeds));
 
-TEST(ClientCheck, StalePlacesAndAnUnmetNeedAreBothInTheSummary)
+TEST(ClientPlaces, StalePlacesAndAnUnmetNeedAreBothInTheSummary)
 {
     TempFolder folder;
     const fs::path game = folder / "install" / "Wow-64.exe";
@@ -408,7 +408,7 @@ TEST(ClientCheck, StalePlacesAndAnUnmetNeedAreBothInTheSummary)
               "preloader.");
 }
 
-TEST(ClientCheck, APlaceThatCannotBeReadIsMarkedAndTheRestIsStillShown)
+TEST(ClientPlaces, APlaceThatCannotBeReadIsMarkedAndTheRestIsStillShown)
 {
     TempFolder folder;
     const fs::path game = folder / "install" / "Wow.exe";
@@ -425,7 +425,7 @@ TEST(ClientCheck, APlaceThatCannotBeReadIsMarkedAndTheRestIsStillShown)
 }
 
 #ifndef _WIN32
-TEST(ClientCheck, AFifoInPlaceOfARealmlistIsNeverWaitedOn)
+TEST(ClientPlaces, AFifoInPlaceOfARealmlistIsNeverWaitedOn)
 {
     TempFolder folder;
     const fs::path game = folder / "install" / "Wow.exe";
@@ -437,7 +437,7 @@ TEST(ClientCheck, AFifoInPlaceOfARealmlistIsNeverWaitedOn)
 }
 #endif
 
-TEST(ClientCheck, NothingIsCheckedWithoutAnAddressOrAGame)
+TEST(ClientPlaces, NothingIsCheckedWithoutAnAddressOrAGame)
 {
     TempFolder folder;
     IniFile store(folder / "kovrel.ini");

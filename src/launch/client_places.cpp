@@ -1,4 +1,4 @@
-#include "client_check.h"
+#include "client_places.h"
 
 #include "client/client_info.h"
 #include "client_files.h"
@@ -153,7 +153,7 @@ ClientReport checkClientFiles(const std::string& gameExecutable, std::string_vie
     // The executable's headers are read once, for the files and the words.
     const client::ClientInfo info = client::identifyClient(game);
     const client::ClientTargets targets = client::targetsFor(info);
-    report.client = describeClient(info);
+    report.client = client::describeClient(info);
     report.family = client::familyOf(info);
     report.needs = clientNeeds(report.family, gameExecutable, address, {});
 

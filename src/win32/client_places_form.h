@@ -5,7 +5,7 @@
 #pragma once
 
 #include "controls.h"
-#include "window/client_check_logic.h"
+#include "window/client_places_logic.h"
 
 #include <windows.h>
 
@@ -19,16 +19,16 @@ namespace kovrel::win32 {
 
 enum CheckControl : int { serverl = 3101, clientl, places, summary, fixbtn, closebtn };
 
-class TClientCheckForm : private window::ClientCheckView {
+class TClientPlacesForm : private window::ClientPlacesView {
 public:
     static constexpr int kClientWidth = 560;
     static constexpr int kClientHeight = 270;
 
-    TClientCheckForm(HINSTANCE instance, HWND owner, const settings::IniFile& store,
-                     const std::string& serverName);
-    ~TClientCheckForm() override;
-    TClientCheckForm(const TClientCheckForm&) = delete;
-    TClientCheckForm& operator=(const TClientCheckForm&) = delete;
+    TClientPlacesForm(HINSTANCE instance, HWND owner, const settings::IniFile& store,
+                      const std::string& serverName);
+    ~TClientPlacesForm() override;
+    TClientPlacesForm(const TClientPlacesForm&) = delete;
+    TClientPlacesForm& operator=(const TClientPlacesForm&) = delete;
 
     HWND handle() const { return window_; }
     HWND control(int id) const { return GetDlgItem(window_, id); }
@@ -60,7 +60,7 @@ private:
     std::vector<window::CheckRow> rows_;
     bool allGood_ = false;
     bool ended_ = true;
-    window::ClientCheckLogic logic_;
+    window::ClientPlacesLogic logic_;
 };
 
 }  // namespace kovrel::win32

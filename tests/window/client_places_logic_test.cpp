@@ -2,7 +2,7 @@
 // it shows for a client, the marks, and "Make them right".
 #include "client/pe_builder.h"
 #include "support/temp_folder.h"
-#include "window/client_check_logic.h"
+#include "window/client_places_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using kovrel::testing::writeBytes;
 
 namespace {
 
-class FakeCheckView : public ClientCheckView {
+class FakeCheckView : public ClientPlacesView {
 public:
     std::string server, client, summary;
     bool allGood = false;
@@ -69,14 +69,14 @@ struct Install {
     }
 };
 
-TEST(ClientCheckLogic, AWrathClientShowsItsPlacesMarksTheStaleOneAndMakesThemRight)
+TEST(ClientPlacesLogic, AWrathClientShowsItsPlacesMarksTheStaleOneAndMakesThemRight)
 {
     Install install({3, 3, 5, 12340});
     const fs::path folder = install.game.parent_path();
     writeBytes(folder / "realmlist.wtf", "set realmlist 127.0.0.1:3724");
     writeBytes(folder / "Data" / "enUS" / "realmlist.wtf", "set realmlist old.example.org");
     FakeCheckView view;
-    ClientCheckLogic logic(view, *install.store, "Realm");
+    ClientPlacesLogic logic(view, *install.store, "Realm");
     logic.FormShow();
 
     EXPECT_EQ(view.server, "Realm (127.0.0.1:3724)");
@@ -100,13 +100,13 @@ TEST(ClientCheckLogic, AWrathClientShowsItsPlacesMarksTheStaleOneAndMakesThemRig
     EXPECT_FALSE(view.fixEnabled);
 }
 
-TEST(ClientCheckLogic, AModernClientShowsItsConfigLinesAndTheFixAddsThem)
+TEST(ClientPlacesLogic, AModernClientShowsItsConfigLinesAndTheFixAddsThem)
 {
     Install install({7, 3, 5, 26972});
     const fs::path folder = install.game.parent_path();
     fs::create_directories(folder / "Data" / "data");
     FakeCheckView view;
-    ClientCheckLogic logic(view, *install.store, "Realm");
+    ClientPlacesLogic logic(view, *install.store, "Realm");
     logic.FormShow();
     ASSERT_EQ(view.rows.size(), 4u);
     EXPECT_EQ(view.rows[0].state, "missing");
@@ -132,7 +132,7 @@ TEST(ClientCheckLogic, AModernClientShowsItsConfigLinesAndTheFixAddsThem)
 
 // The needs below the places: a met one names what meets it, an unmet one is
 // marked, a note is neither.
-TEST(ClientCheckLogic, WhatTheClientNeedsBeyondItsFilesIsShownBelowThePlaces)
+TEST(ClientPlacesLogic, WhatTheClientNeedsBeyondItsFilesIsShownBelowThePlaces)
 {
     const struct {
         const char* name;
@@ -165,7 +165,7 @@ TEST(ClientCheckLogic, WhatTheClientNeedsBeyondItsFilesIsShownBelowThePlaces)
         SCOPED_TRACE(c.name);
         Install install(c.version, c.executable, c.address, c.preloader);
         FakeCheckView view;
-        ClientCheckLogic logic(view, *install.store, "Realm");
+        ClientPlacesLogic logic(view, *install.store, "Realm");
         logic.fixbtnClick();
         ASSERT_GE(view.rows.size(), c.needs.size());
         const std::vector<CheckRow> places(view.rows.begin(), view.rows.end() - std::ssize(c.needs));
@@ -178,12 +178,12 @@ TEST(ClientCheckLogic, WhatTheClientNeedsBeyondItsFilesIsShownBelowThePlaces)
     }
 }
 
-TEST(ClientCheckLogic, WithoutAGameNothingIsShownAndNothingCanBeFixed)
+TEST(ClientPlacesLogic, WithoutAGameNothingIsShownAndNothingCanBeFixed)
 {
     Install install({3, 3, 5, 12340});
     fs::remove(install.game);
     FakeCheckView view;
-    ClientCheckLogic logic(view, *install.store, "Realm");
+    ClientPlacesLogic logic(view, *install.store, "Realm");
     logic.FormShow();
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(view.summary, install.game.string() + " does not exist!");

@@ -1,4 +1,4 @@
-#include "client_check_form.h"
+#include "client_places_form.h"
 #include "kovrel_loc.h"
 
 #include "colours.h"
@@ -6,7 +6,7 @@
 #include "dialogs.h"
 #include "kovrel_application.h"
 #include "text_bytes.h"
-#include "ui_client_check_form.h"
+#include "ui_client_places_form.h"
 #include "window/colours.h"
 #include "window/main_window_logic.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 }  // namespace
 
-TClientCheckForm::TClientCheckForm(QWidget* owner, const settings::IniFile& store,
-                                   const std::string& serverName)
-    : QDialog(owner), ui(std::make_unique<Ui::TClientCheckForm>()), logic_(*this, store, serverName)
+TClientPlacesForm::TClientPlacesForm(QWidget* owner, const settings::IniFile& store,
+                                     const std::string& serverName)
+    : QDialog(owner), ui(std::make_unique<Ui::TClientPlacesForm>()), logic_(*this, store, serverName)
 {
     ui->setupUi(this);
     translateTexts(*this);
@@ -34,20 +34,20 @@ TClientCheckForm::TClientCheckForm(QWidget* owner, const settings::IniFile& stor
     connect(ui->closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-TClientCheckForm::~TClientCheckForm() = default;
+TClientPlacesForm::~TClientPlacesForm() = default;
 
-void TClientCheckForm::FormShow()
+void TClientPlacesForm::FormShow()
 {
     logic_.FormShow();
 }
 
-void TClientCheckForm::showHeading(const std::string& server, const std::string& client)
+void TClientPlacesForm::showHeading(const std::string& server, const std::string& client)
 {
     ui->serverl->setText(textOf(server));
     ui->clientl->setText(displayText(textOf(client)));
 }
 
-void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
+void TClientPlacesForm::showRows(const std::vector<window::CheckRow>& rows)
 {
     ui->places->clear();
     const QColor red = readableOn(window::kRed, ui->places->palette().color(QPalette::Base));
@@ -67,7 +67,7 @@ void TClientCheckForm::showRows(const std::vector<window::CheckRow>& rows)
     }
 }
 
-void TClientCheckForm::showSummary(const std::string& text, bool allGood)
+void TClientPlacesForm::showSummary(const std::string& text, bool allGood)
 {
     ui->summary->setText(textOf(text));
     QPalette palette = ui->summary->palette();
@@ -76,12 +76,12 @@ void TClientCheckForm::showSummary(const std::string& text, bool allGood)
     ui->summary->setPalette(palette);
 }
 
-void TClientCheckForm::enableFix(bool enabled)
+void TClientPlacesForm::enableFix(bool enabled)
 {
     ui->fixbtn->setEnabled(enabled);
 }
 
-window::MessageAnswer TClientCheckForm::showMessage(const window::Message& message)
+window::MessageAnswer TClientPlacesForm::showMessage(const window::Message& message)
 {
     return showWindowMessage(this, message);
 }
