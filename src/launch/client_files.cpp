@@ -221,7 +221,7 @@ std::string keepable(const std::string& value)
 std::string lastValue(std::string_view config, std::string_view name)
 {
     std::vector<std::string> values = variableValues(config, name);
-    return values.empty() ? std::string() : keepable(std::move(values.back()));
+    return values.empty() ? std::string() : keepable(values.back());
 }
 
 }  // namespace
