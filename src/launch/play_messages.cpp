@@ -52,9 +52,10 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome, const text::Translat
     case PlayResult::GameMissing:
         return {say("%1 does not exist!", {outcome.gameExecutable}), "", false};
     case PlayResult::RealmlistNotWritable:
-        return {outcome.reason, "", true};
+        return {text::sayComposed(language, outcome.reason), "", true};
     case PlayResult::SettingsNotWritable:
-        return {say("%1. Nothing was written or started.", {outcome.reason}), "", true};
+        return {say("%1. Nothing was written or started.", {text::sayComposed(language, outcome.reason)}), "",
+                true};
     case PlayResult::CacheNotCleared:
         return {
             say("Unable to empty the cache folder %1 before playing another server. Nothing was written or "
@@ -65,14 +66,15 @@ PlayMessage describePlayOutcome(const PlayOutcome& outcome, const text::Translat
         return {
             say("%1. The game's files name the server, but the server last played there could not be kept, "
                 "so the game was not started.",
-                {outcome.reason}),
+                {text::sayComposed(language, outcome.reason)}),
             "", true};
     case PlayResult::ClientRunning:
         return {say("%1 is running; it rewrites WTF/Config.wtf when it exits. Close it first.",
                     {outcome.gameExecutable}),
                 "", false};
     case PlayResult::StartFailed:
-        return {say("Unable to execute WoW or preloader/C-D."), outcome.reason, false};
+        return {say("Unable to execute WoW or preloader/C-D."), text::sayComposed(language, outcome.reason),
+                false};
     case PlayResult::EndedAtOnce:
         return {say("Unable to execute WoW or preloader/C-D."), endedAtOnceDetails(outcome, language), true};
     }

@@ -24,6 +24,44 @@ std::string programText(std::string_view utf8)
     return std::string(utf8);
 }
 
+std::string sayComposedAt(const Translation& language, std::string_view message, int depth);
+
+// The template's form filled with the parts, each said in the language in
+// turn: a reason inside a reason ("Wine is not started: <why>").
+std::string filledMatch(const Translation& language, const Translation::Match& match, int depth)
+{
+    const std::string form = programText(match.form);
+    std::vector<std::string> parts;
+    for (const std::string& part : match.parts)
+        parts.push_back(sayComposedAt(language, part, depth + 1));
+    std::string text;
+    for (std::size_t at = 0; at < form.size(); ++at) {
+        const char c = form[at];
+        if (c == '%' && at + 1 < form.size() && form[at + 1] >= '1' && form[at + 1] <= '9') {
+            const auto part = static_cast<std::size_t>(form[at + 1] - '1');
+            if (part < parts.size())
+                text += parts[part];
+            ++at;
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+std::string sayComposedAt(const Translation& language, std::string_view message, int depth)
+{
+    if (message.empty())
+        return {};
+    if (const std::string_view fixed = language.utf8(message); fixed != message)
+        return programText(fixed);
+    // Three levels are as deep as the program's reasons go.
+    if (depth < 3)
+        if (const auto found = language.match(message))
+            return filledMatch(language, *found, depth);
+    return std::string(message);
+}
+
 }  // namespace
 
 const Translation& english()
@@ -54,6 +92,11 @@ std::string say(const Translation& language, std::string_view english,
                 std::initializer_list<std::string_view> parts)
 {
     return filled(programText(language.utf8(english)), parts);
+}
+
+std::string sayComposed(const Translation& language, std::string_view message)
+{
+    return sayComposedAt(language, message, 0);
 }
 
 }  // namespace kovrel::text

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovrel::text {
 
@@ -16,6 +18,16 @@ public:
     // The form of the English text as UTF-8; the English text itself when the
     // language has none.
     virtual std::string_view utf8(std::string_view english) const = 0;
+
+    // A message composed in English from a template and its parts elsewhere
+    // (a refusal the core gives as one text): the template's form in this
+    // language (UTF-8) and the parts, in the template's order. nullopt when no
+    // template of the language makes the message.
+    struct Match {
+        std::string_view form;
+        std::vector<std::string> parts;
+    };
+    virtual std::optional<Match> match(std::string_view) const { return std::nullopt; }
 };
 
 // English as it is written: the command line's language, and every language
@@ -31,5 +43,12 @@ std::string filled(std::string_view pattern, std::initializer_list<std::string_v
 // parts, which are in that text already.
 std::string say(const Translation& language, std::string_view english,
                 std::initializer_list<std::string_view> parts = {});
+
+// A message composed in English elsewhere (in the program's 8-bit text), in
+// the language: its fixed form, or the form of the template that makes it
+// with its parts said in the language in turn (a reason inside a reason);
+// the message as it is when the language has no form for it. The system's
+// own reasons stay as the system gives them.
+std::string sayComposed(const Translation& language, std::string_view message);
 
 }  // namespace kovrel::text

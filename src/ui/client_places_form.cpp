@@ -28,8 +28,9 @@ TClientPlacesForm::TClientPlacesForm(QWidget* owner, const settings::IniFile& st
     QHeaderView& header = *ui->places->header();
     header.setStretchLastSection(true);
     ui->places->setColumnWidth(0, 190);
-    ui->places->setColumnWidth(1, 170);
-    ui->places->setColumnWidth(2, 45);
+    // Wide enough for the client's mark in every language ("Used", "Používá").
+    ui->places->setColumnWidth(1, 155);
+    ui->places->setColumnWidth(2, 60);
     connect(ui->fixbtn, &QPushButton::clicked, this, guarded([this] { logic_.fixbtnClick(); }));
     connect(ui->closebtn, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -52,8 +53,8 @@ void TClientPlacesForm::showRows(const std::vector<window::CheckRow>& rows)
     ui->places->clear();
     const QColor red = readableOn(window::kRed, ui->places->palette().color(QPalette::Base));
     for (const window::CheckRow& row : rows) {
-        auto* item = new QTreeWidgetItem(ui->places, {textOf(row.place), textOf(row.holds),
-                                                      QString::fromLatin1(row.used), textOf(row.state)});
+        auto* item = new QTreeWidgetItem(
+            ui->places, {textOf(row.place), textOf(row.holds), textOf(row.used), textOf(row.state)});
         item->setToolTip(1, textOf(row.holds));
         item->setToolTip(3, textOf(row.state));
         if (row.marked)

@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "dialogs.h"
 #include "settings/ini_file.h"
+#include "window/translations.h"
 
 #include <QFont>
 #include <QThread>
@@ -50,13 +51,13 @@ void reportException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const settings::WriteError& e) {
-        text = QString::fromLocal8Bit(e.what());
-        details = QString::fromLocal8Bit(e.reason());
+        text = QString::fromLocal8Bit(text::sayComposed(window::shownLanguage(), e.what()));
+        details = QString::fromLocal8Bit(text::sayComposed(window::shownLanguage(), e.reason()));
     } catch (const std::bad_alloc&) {
         // The library's own word for it ("std::bad_alloc") tells a player nothing.
         text = shownText("There is not enough memory for this.");
     } catch (const std::exception& e) {
-        text = QString::fromLocal8Bit(e.what());
+        text = QString::fromLocal8Bit(text::sayComposed(window::shownLanguage(), e.what()));
     } catch (...) {
         text = shownText("Unknown error.");
     }

@@ -39,7 +39,8 @@ struct Column {
     const char* caption;
     int width;
 };
-constexpr Column kColumns[] = {{"Place", 190}, {"Holds now", 170}, {"Client", 45}, {"State", 135}};
+// The client's column is wide enough for its mark in every language ("Used", "Používá").
+constexpr Column kColumns[] = {{"Place", 190}, {"Holds now", 155}, {"Client", 60}, {"State", 135}};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "text/path_text.h"
 #include "wide_text.h"
 #include "window/caption_language.h"
+#include "window/translations.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -185,13 +186,13 @@ void reportException(HWND owner, std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const settings::WriteError& e) {
-        text = e.what();
-        details = e.reason();
+        text = text::sayComposed(window::shownLanguage(), e.what());
+        details = text::sayComposed(window::shownLanguage(), e.reason());
     } catch (const std::bad_alloc&) {
         // The library's own word for it ("std::bad_alloc") tells a player nothing.
         text = "There is not enough memory for this.";
     } catch (const std::exception& e) {
-        text = e.what();
+        text = text::sayComposed(window::shownLanguage(), e.what());
     } catch (...) {
         text = "Unknown error.";
     }

@@ -230,6 +230,49 @@ const TextForm kCzech[] = {
     {"Server lists", "Seznamy serverů"},
     {"There is not enough memory for this.", "Na tohle není dost paměti."},
     {"Unknown error.", "Neznámá chyba."},
+    // Refusals the core composes as one text; their parts are said in Czech in turn.
+    {"Unable to write %1: %2", "Nelze zapsat %1: %2"},
+    {"Unable to write to %1", "Nelze zapsat do %1"},
+    {"Unable to write to %1: %2", "Nelze zapsat do %1: %2"},
+    {"Unable to read %1: %2", "Nelze přečíst %1: %2"},
+    {"%1 is too large (%2 MB)", "%1 je příliš velký (%2 MB)"},
+    {"%1 is a link to %2, outside the game folder: Kovrel writes only inside the game folder, so nothing was "
+     "written.",
+     "%1 je odkaz na %2 mimo složku hry: Kovrel zapisuje jen do složky hry, a tak nezapsal nic."},
+    {"%1 cannot be written (%2): start Kovrel as administrator, or move the game out of %3.",
+     "%1 nelze zapsat (%2): spusťte Kovrel jako správce, nebo přesuňte hru mimo %3."},
+    {"the address holds a double quote", "adresa obsahuje uvozovky"},
+    {"not a program (no execute permission)", "není to program (chybí právo ke spuštění)"},
+    {"not a program", "není to program"},
+    {"%1 is not a program", "%1 není program"},
+    {"%1 cannot be found", "%1 nelze najít"},
+    {"%1 belongs to another user", "%1 patří jinému uživateli"},
+    {"other users can change %1", "jiní uživatelé mohou %1 měnit"},
+    {"other users can put another program in place of %1", "jiní uživatelé mohou místo %1 dát jiný program"},
+    {"Wine is not started: %1", "Wine se nespustí: %1"},
+    {"umu-run is not started: %1", "umu-run se nespustí: %1"},
+    {"The Wine set in kovrel.ini (Wine=%1) is not a program",
+     "Wine nastavené v kovrel.ini (Wine=%1) není program"},
+    {"The Wine set in the WINE variable (%1) is not a program",
+     "Wine nastavené v proměnné WINE (%1) není program"},
+    {"This 32-bit game needs the 32-bit part of Wine, which %1 lacks: set Wine= in kovrel.ini to a Wine that "
+     "runs 32-bit programs",
+     "Tato 32bitová hra potřebuje 32bitovou část Wine, která %1 chybí: nastavte v kovrel.ini Wine= na Wine, "
+     "které 32bitové programy spouští"},
+    {"This 32-bit game cannot run in the Wine prefix %1: it was made without Wine's 32-bit part (its "
+     "drive_c/windows/syswow64 holds no kernel32.dll), and installing that part later does not add it. Move "
+     "it "
+     "aside and let Wine make it anew:\n%2",
+     "Tato 32bitová hra v prefixu Wine %1 neběží: vznikl bez 32bitové části Wine (jeho "
+     "drive_c/windows/syswow64 neobsahuje kernel32.dll) a pozdější instalace té části ji nedoplní. Odsuňte "
+     "ho a nechte Wine vytvořit nový:\n%2"},
+    {"This 32-bit game cannot run in the Wine prefix %1: it was made without Wine's 32-bit part (its "
+     "drive_c/windows/syswow64 holds no kernel32.dll), and installing that part later does not add it. Make "
+     "a "
+     "new prefix and move the game into it:\n%2\nthen choose %3 under Path to WoW.",
+     "Tato 32bitová hra v prefixu Wine %1 neběží: vznikl bez 32bitové části Wine (jeho "
+     "drive_c/windows/syswow64 neobsahuje kernel32.dll) a pozdější instalace té části ji nedoplní. Vytvořte "
+     "nový prefix a přesuňte do něj hru:\n%2\npak v Cesta k WoW vyberte %3."},
 };
 
 }  // namespace

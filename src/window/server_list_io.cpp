@@ -73,8 +73,9 @@ void ServerListIo::importEnded(const ImportDone& done)
     if (gate_->closed)
         return;
     if (!done.error.empty()) {
-        view_.showMessage(
-            {kApplicationTitle, done.error, MessageIcon::Error, MessageButtons::Ok, done.reason});
+        view_.showMessage({kApplicationTitle, text::sayComposed(view_.language(), done.error),
+                           MessageIcon::Error, MessageButtons::Ok,
+                           text::sayComposed(view_.language(), done.reason)});
         return;
     }
     const settings::ImportResult& result = done.result;

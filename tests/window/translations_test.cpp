@@ -205,3 +205,39 @@ TEST(Translations, TheMainWindowsTextsHaveCzechWords)
     EXPECT_EQ(view.status, kovrel::text::textFromPath(std::filesystem::path(u8"Připojování - N/A")));
     EXPECT_TRUE(view.czech.missing.empty()) << *view.czech.missing.begin();
 }
+
+namespace {
+
+// A refusal the core composes as one English text reaches the window in the
+// player's language, its parts (paths, the system's reasons) as they are, a
+// reason inside a reason said in turn.
+TEST(Translations, ComposedRefusalsAreSaidInCzech)
+{
+    const kovrel::text::Translation& czech = kovrel::window::translationFor("cs");
+    const auto program = [](const char8_t* utf8) {
+        return kovrel::text::textFromPath(std::filesystem::path(utf8));
+    };
+    const struct {
+        std::string english;
+        std::string czech;
+    } cases[] = {
+        {"Unable to write /g/realmlist.wtf: Permission denied",
+         program(u8"Nelze zapsat /g/realmlist.wtf: Permission denied")},
+        {"Unable to write to /h/kovrel.ini: No space left",
+         program(u8"Nelze zapsat do /h/kovrel.ini: No space left")},
+        {"Unable to write /g/WTF/Config.wtf: the address holds a double quote",
+         program(u8"Nelze zapsat /g/WTF/Config.wtf: adresa obsahuje uvozovky")},
+        {"Wine is not started: /opt/wine belongs to another user",
+         program(u8"Wine se nespustí: /opt/wine patří jinému uživateli")},
+        {"/g/WTF/Config.wtf is too large (1048576 MB)",
+         program(u8"/g/WTF/Config.wtf je příliš velký (1048576 MB)")},
+        // A text no template makes stays as it is.
+        {"Something the system said.", "Something the system said."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kovrel::text::sayComposed(czech, c.english), c.czech) << c.english;
+        EXPECT_EQ(kovrel::text::sayComposed(kovrel::text::english(), c.english), c.english) << c.english;
+    }
+}
+
+}  // namespace
