@@ -2,6 +2,7 @@
 
 #include "file_replace_internal.h"
 #include "text/hash.h"
+#include "text/wide_buffer_win.h"
 
 #include <cwchar>
 #include <string>
@@ -27,23 +28,7 @@ std::wstring withoutExtendedPrefix(std::wstring path)
     return path;
 }
 
-// Calls a function that fills a wide buffer and returns the length it wrote,
-// or the size it needs when the buffer is too small; empty on failure.
-template <typename Fill> std::wstring filled(Fill fill)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length + 1);
-    }
-    return {};
-}
+using text::filledWide;
 
 }  // namespace
 
@@ -51,7 +36,7 @@ std::wstring canonicalLockPath(const fs::path& file)
 {
     // Full, without the extended prefix, whatever spelling reached here.
     const std::wstring given = withoutExtendedPrefix(file.native());
-    std::wstring full = filled(
+    std::wstring full = filledWide(
         [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(given.c_str(), size, buffer, nullptr); });
     if (full.empty())
         full = given;
@@ -68,7 +53,7 @@ std::wstring canonicalLockPath(const fs::path& file)
     std::wstring folder = withoutExtendedPrefix(resolveTarget(at.parent_path()).native());
     const std::wstring extended =
         folder.starts_with(L"\\\\") ? L"\\\\?\\UNC\\" + folder.substr(2) : L"\\\\?\\" + folder;
-    if (std::wstring longForm = filled(
+    if (std::wstring longForm = filledWide(
             [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(extended.c_str(), buffer, size); });
         !longForm.empty())
         folder = withoutExtendedPrefix(longForm);

@@ -1,6 +1,7 @@
 #include "file_replace.h"
 
 #include "file_replace_internal.h"
+#include "text/wide_buffer_win.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,19 +102,9 @@ namespace {
 // ("list.txt") has no folder to put the temporary file in otherwise.
 fs::path fullPathOf(const fs::path& path)
 {
-    std::wstring full(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length + 1);
-    }
-    return path;
+    const std::wstring full = text::filledWide(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
+    return full.empty() ? path : fs::path(full);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "text/path_text.h"
 #include "text/system_message.h"
+#include "text/wide_buffer_win.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -33,23 +34,7 @@ bool underWine()
     return wine;
 }
 
-// Calls a function that fills a wide buffer and returns the length it wrote,
-// or the size it needs when the buffer is too small; empty on failure.
-template <typename Fill> std::wstring filled(Fill fill)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length + 1);
-    }
-    return {};
-}
+using text::filledWide;
 
 // The form of a full path the file calls take at any length.
 std::wstring extendedForm(const std::wstring& full)
@@ -86,11 +71,11 @@ bool isBatchFile(const std::wstring& full)
 
 std::wstring commandInterpreter()
 {
-    std::wstring interpreter =
-        filled([](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"ComSpec", buffer, size); });
+    std::wstring interpreter = filledWide(
+        [](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"ComSpec", buffer, size); });
     if (!interpreter.empty())
         return interpreter;
-    const std::wstring system = filled(
+    const std::wstring system = filledWide(
         [](wchar_t* buffer, DWORD size) { return static_cast<DWORD>(GetSystemDirectoryW(buffer, size)); });
     return (system.empty() ? std::wstring(L"C:\\Windows\\System32") : system) + L"\\cmd.exe";
 }
@@ -108,7 +93,7 @@ Start startFor(const fs::path& file)
 {
     Start start;
     const std::wstring given = file.native();
-    start.full = filled(
+    start.full = filledWide(
         [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(given.c_str(), size, buffer, nullptr); });
     if (start.full.empty()) {
         start.refusal = systemMessage(GetLastError(), given);
@@ -145,7 +130,7 @@ Start startFor(const fs::path& file)
     }
     if (startable.size() >= MAX_PATH) {
         const std::wstring extended = extendedForm(start.full);
-        startable = plainForm(filled(
+        startable = plainForm(filledWide(
             [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(extended.c_str(), buffer, size); }));
         if (startable.empty() || startable.size() >= MAX_PATH) {
             start.refusal = kTooLong;
