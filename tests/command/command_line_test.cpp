@@ -2,6 +2,7 @@
 // version, listing and playing from a settings file, and which settings file
 // a window opens with.
 #include "client/pe_builder.h"
+#include "client/stand_in_install.h"
 #include "command/command_line.h"
 #include "kovrel/version.h"
 #include "maintenance/wtf_snapshots.h"
@@ -430,16 +431,7 @@ TEST(CommandLine, CheckNamesWhatTheClientStillNeedsAndExitsByIt)
         TempFolder folder;
         const fs::path install = folder / "install";
         const fs::path game = install / c.executable;
-        PeOptions pe;
-        if (c.version)
-            pe.fileVersion = *c.version;
-        else
-            pe.resources = PeOptions::Resources::withoutVersion;
-        writeBytes(game, buildPe(pe).bytes);
-        if (!c.version)
-            writeBytes(install / ".build.info",
-                       "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
-                       "eu|1|10.2.7.54577|wow\n");
+        kovrel::testing::writeClientInstall(install, game, c.version);
         std::string server = "[Realm]\r\nAddress=" + std::string(c.address) + "\r\n";
         if (*c.preloader) {
             writeBytes(install / c.preloader, "");

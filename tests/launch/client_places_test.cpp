@@ -2,6 +2,7 @@
 // its server from, which one it uses, and which are stale; after the writes
 // Play makes (here without starting anything), every place points at the server.
 #include "client/pe_builder.h"
+#include "client/stand_in_install.h"
 #include "launch/client_places.h"
 #include "launch/play_server.h"
 #include "settings/ini_file.h"
@@ -353,15 +354,7 @@ TEST_P(ClientNeeds, WhatTheClientNeedsBeyondItsFilesIsNamedAndCounted)
     TempFolder folder;
     const fs::path install = folder / "install";
     const fs::path game = install / c.executable;
-    PeOptions pe;
-    if (c.version)
-        pe.fileVersion = *c.version;
-    else
-        pe.resources = PeOptions::Resources::withoutVersion;
-    writeBytes(game, buildPe(pe).bytes);
-    if (!c.version)
-        writeBytes(install / ".build.info", "Branch!STRING:0|Active!DEC:1|Version!STRING:0|Product!STRING:0\n"
-                                            "eu|1|10.2.7.54577|wow\n");
+    kovrel::testing::writeClientInstall(install, game, c.version);
     std::string preloader;
     if (*c.preloader) {
         preloader = (install / c.preloader).string();

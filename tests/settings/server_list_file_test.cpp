@@ -152,14 +152,14 @@ constexpr const char* kCommunityList = "########################################
                                        "\r\n"
                                        "# Stormwind (1.12.1)\r\n"
                                        "set realmlist stormwind.example\r\n"
-                                       "set realmlist 10.0.0.7\r\n";
+                                       "set realmlist 127.0.0.7\r\n";
 
 TEST(ServerList, ImportingTheSameListTwiceAddsNothingTheSecondTime)
 {
     TempFolder folder;
     // "Home" is taken at another address, and the list's Stormwind address is
     // the player's own "Old realm": both are other servers, and added.
-    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[home]\r\nAddress=192.0.2.1\r\n"
+    writeBytes(folder / "kovrel.ini", "[main]\r\nwowpath=\r\n[home]\r\nAddress=127.0.0.9\r\n"
                                       "[Old realm]\r\nAddress=stormwind.example\r\n");
     writeBytes(folder / "community.txt", kCommunityList);
     IniFile store(folder / "kovrel.ini");
@@ -168,7 +168,7 @@ TEST(ServerList, ImportingTheSameListTwiceAddsNothingTheSecondTime)
                                          "Lordaeron (7.3.5)",
                                          "Home (2)",
                                          "Stormwind (1.12.1)",
-                                         "10.0.0.7"};
+                                         "127.0.0.7"};
     const struct {
         const char* time;
         std::vector<std::string> added;
@@ -183,14 +183,14 @@ TEST(ServerList, ImportingTheSameListTwiceAddsNothingTheSecondTime)
     IniFile reread(folder / "kovrel.ini");
     EXPECT_EQ(
         servers(reread),
-        (std::vector<Fields>{{"home", "192.0.2.1", "", "", ""},
+        (std::vector<Fields>{{"home", "127.0.0.9", "", "", ""},
                              {"Old realm", "stormwind.example", "", "", ""},
                              {"Frostmourne (3.3.5a, x1 blizzlike)", "logon.frostmourne.example", "", "", ""},
                              {"Icecrown (3.3.5a, x5)", "icecrown.example:3725", "", "", ""},
                              {"Lordaeron (7.3.5)", "lordaeron.example:1119", "", "", ""},
                              {"Home (2)", "127.0.0.1", "on this machine", "", ""},
                              {"Stormwind (1.12.1)", "stormwind.example", "", "", ""},
-                             {"10.0.0.7", "10.0.0.7", "", "", ""}}));
+                             {"127.0.0.7", "127.0.0.7", "", "", ""}}));
 
     // Names compare without letter case, addresses exactly: another port is another server.
     writeBytes(folder / "again.txt",
